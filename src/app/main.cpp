@@ -1,0 +1,25 @@
+// quillory: the window, the unattended indexing pass (-i), or a search for
+// other programs (Query="..." Output_File="...").
+
+#include "app/command_line_modes.h"
+#include "app/quillory_app.h"
+#include "platform/automation.h"
+#include "platform/env.h"
+
+#if defined(QUILLORY_HAVE_SERVERS) && __has_include("servers/stand_in_servers.h")
+#define QUILLORY_SERVERS_READY 1
+#include "servers/stand_in_servers.h"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace quillory;
+  const std::string commandLine = CommandLineFromArguments(argc, argv);
+  Env& env = DefaultEnv();
+  CAutomationRegistry registry;
+#if QUILLORY_SERVERS_READY
+  RegisterStandInServers(registry, env);
+#endif
+  CQuilloryApp app(env, registry);
+  app.InitInstance(commandLine);
+  return app.ExitCode();
+}
