@@ -68,7 +68,9 @@ std::string FakeCall::Describe() const {
       break;
   }
   std::string text = object;
-  text += kind == InvokeKind::kMethod ? " call " : kind == InvokeKind::kPropertyGet ? " get " : " put ";
+  text += kind == InvokeKind::kMethod        ? " call "
+          : kind == InvokeKind::kPropertyGet ? " get "
+                                             : " put ";
   text += std::to_string(dispid) + " (";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) text += ", ";
@@ -90,6 +92,14 @@ FakeDispatchObject& FakeDispatchObject::On(int32_t dispid, InvokeKind kind, Fake
   Script& script = m_scripts[{dispid, kind}];
   script.handler = nullptr;
   script.answers.push_back(std::move(response));
+  return *this;
+}
+
+FakeDispatchObject& FakeDispatchObject::Always(int32_t dispid, InvokeKind kind,
+                                               FakeResponse response) {
+  Script& script = m_scripts[{dispid, kind}];
+  script.handler = nullptr;
+  script.answers.assign(1, std::move(response));
   return *this;
 }
 
@@ -212,6 +222,12 @@ void FakeAutomationServer::Register(CAutomationRegistry& registry, const std::st
     outcome.object = FakeDispatchObject::HandOut(build(*this));
     return outcome;
   });
+}
+
+int FakeAutomationServer::Outstanding() const {
+  int outstanding = 0;
+  for (const auto& object : m_objects) outstanding += object->Outstanding();
+  return outstanding;
 }
 
 std::vector<std::string> FakeAutomationServer::Trace() const {

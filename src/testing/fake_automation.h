@@ -19,8 +19,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +84,9 @@ class FakeDispatchObject : public IDispatchObject {
   // Appends an answer for (dispid, kind); answers are taken in turn and the
   // last one repeats.
   FakeDispatchObject& On(int32_t dispid, InvokeKind kind, FakeResponse response);
+  // Answers every call of (dispid, kind) with this one answer, replacing any
+  // scripted before.
+  FakeDispatchObject& Always(int32_t dispid, InvokeKind kind, FakeResponse response);
   // Answers every call of (dispid, kind) with the handler's answer; replaces
   // any scripted answers.
   FakeDispatchObject& On(int32_t dispid, InvokeKind kind, Handler handler);
@@ -99,7 +102,8 @@ class FakeDispatchObject : public IDispatchObject {
                  Variant* result, ExceptionInfo* exception) override;
 
   // A new counted reference to object (an AddRef).
-  static std::shared_ptr<IDispatchObject> HandOut(const std::shared_ptr<FakeDispatchObject>& object);
+  static std::shared_ptr<IDispatchObject> HandOut(
+      const std::shared_ptr<FakeDispatchObject>& object);
 
  private:
   struct Script {
@@ -141,6 +145,8 @@ class FakeAutomationServer {
   int Creations() const { return m_nCreations; }
   // Instances actually built (creations that did not fail).
   int Instances() const { return m_nInstances; }
+  // References handed out by all objects and not yet released.
+  int Outstanding() const;
 
   const FakeCallLog& Calls() const { return *m_log; }
   // Every event described (FakeCall::Describe), in order.
