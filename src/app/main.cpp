@@ -2,6 +2,7 @@
 // other programs (Query="..." Output_File="...").
 
 #include "app/command_line_modes.h"
+#include "app/gui_module.h"
 #include "app/quillory_app.h"
 #include "platform/automation.h"
 #include "platform/env.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
 #if QUILLORY_SERVERS_READY
   RegisterStandInServers(registry, env);
 #endif
+  // The unattended pass never waits for a user: its messages go to standard error.
+  if (ChooseRunMode(commandLine) != RunMode::kUnattendedIndexing) InstallGuiMessagePresenter(env);
   CQuilloryApp app(env, registry);
   app.InitInstance(commandLine);
   return app.ExitCode();

@@ -63,7 +63,9 @@ TEST_F(AppTest, CommandLineSearchTakesTheNamedLockFirst) {
     CQuilloryApp app(caseEnv, registry);
     app.InitInstance("-I");  // a search without markers: nothing is searched
     EXPECT_EQ(caseEnv.lockNames, c.expectedLocks);
-    if (!c.expectedLocks.empty()) EXPECT_EQ(caseEnv.lockWaits, std::vector<int64_t>{180000});
+    if (!c.expectedLocks.empty()) {
+      EXPECT_EQ(caseEnv.lockWaits, std::vector<int64_t>{180000});
+    }
     EXPECT_EQ(caseEnv.lockReleases, 0);  // held until the process ends
     EXPECT_EQ(app.ExitCode(), kExitNothingSearched);
     EXPECT_TRUE(caseEnv.launches.empty());

@@ -292,10 +292,12 @@ class PosixEnv : public Env {
   }
 
   MessageBoxAnswer ShowMessage(std::string_view text, MessageBoxKind kind) override {
+    MessagePresenter presenter;
     {
       std::lock_guard<std::mutex> lock(g_presenterMutex);
-      if (g_presenter) return g_presenter(text, kind);
+      presenter = g_presenter;
     }
+    if (presenter) return presenter(text, kind);
     std::cerr << text << std::endl;
     return kind == MessageBoxKind::kYesNo ? MessageBoxAnswer::kNo : MessageBoxAnswer::kOk;
   }
