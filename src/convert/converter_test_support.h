@@ -29,6 +29,7 @@ class ConverterTest : public ::testing::Test {
   std::string Temp(const std::string& name) const { return m_strTempFolder + name; }
   static std::string ReadText(const std::string& path);
 
+ public:  // reached by the lambdas of case tables too
   ScratchFolder scratch;
   FakeEnv env;
   FakeAutomationServer server;  // outlives the registry's factories
