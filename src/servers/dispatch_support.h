@@ -1,0 +1,35 @@
+#pragma once
+// What the stand-in servers share to implement IDispatchObject: argument
+// checks in COM's terms and the raising of a server error.
+
+#include <optional>
+#include <string>
+
+#include "platform/automation.h"
+
+namespace quillory {
+
+// An object whose application was quit: COM would report the server gone.
+inline constexpr HRESULT kRpcEDisconnected = static_cast<HRESULT>(0x80010108);
+inline constexpr HRESULT kDispEBadIndex = static_cast<HRESULT>(0x8002000B);
+
+// Fills the exception information and returns kDispEException.
+HRESULT RaiseServerError(ExceptionInfo* exception, const std::string& source,
+                         const std::string& description);
+
+// S_OK_ when the call has between min and max positional arguments.
+HRESULT CheckArgumentCount(const DispatchParams& params, size_t min, size_t max);
+
+// A property put: exactly one value passed as the named DISPID_PROPERTYPUT.
+HRESULT CheckPropertyPut(const DispatchParams& params);
+
+// The argument at index, or a missing one when the call gave fewer.
+const Variant& ArgumentAt(const DispatchParams& params, size_t index);
+
+// A number argument (I2, I4 or BOOL); nullopt when missing. A value of
+// another type sets *status to kDispETypeMismatch.
+std::optional<int32_t> IntegerArgument(const Variant& value, HRESULT* status);
+// A string argument; nullopt when missing. Another type sets kDispETypeMismatch.
+std::optional<std::string> StringArgument(const Variant& value, HRESULT* status);
+
+}  // namespace quillory
