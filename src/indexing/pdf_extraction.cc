@@ -59,8 +59,9 @@ size_t CountHtmlTextBytes(std::string_view html, size_t limit) {
   size_t body = html.find("<body");
   if (body == std::string_view::npos) body = html.find("<BODY");
   if (body != std::string_view::npos) html.remove_prefix(body);
+  // A run of blanks counts once, and only between pieces of text.
   size_t count = 0;
-  bool lastWasBlank = true;
+  bool isBlankPending = false;
   size_t i = 0;
   while (i < html.size() && count < limit) {
     if (html.compare(i, 4, "<!--") == 0) {
@@ -74,11 +75,10 @@ size_t CountHtmlTextBytes(std::string_view html, size_t limit) {
       continue;
     }
     if (IsBlank(html[i])) {
-      if (!lastWasBlank) ++count;
-      lastWasBlank = true;
+      isBlankPending = count > 0;
     } else {
-      ++count;
-      lastWasBlank = false;
+      count += isBlankPending ? 2 : 1;
+      isBlankPending = false;
     }
     ++i;
   }
