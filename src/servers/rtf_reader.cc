@@ -1,6 +1,5 @@
 #include "servers/rtf_reader.h"
 
-#include <charconv>
 #include <map>
 #include <vector>
 
@@ -198,16 +197,15 @@ class CRtfParser {
     size_t numberStart = m_pos;
     if (m_pos < m_bytes.size() && m_bytes[m_pos] == '-') ++m_pos;
     size_t digitsStart = m_pos;
-    while (m_pos < m_bytes.size() && m_bytes[m_pos] >= '0' && m_bytes[m_pos] <= '9' &&
-           m_pos - digitsStart < 10) {
+    long long value = 0;
+    while (m_pos < m_bytes.size() && m_bytes[m_pos] >= '0' && m_bytes[m_pos] <= '9') {
+      // Overlong numbers saturate; all their digits still belong to the word.
+      value = std::min<long long>(value * 10 + (m_bytes[m_pos] - '0'), INT32_MAX);
       ++m_pos;
     }
     if (m_pos > digitsStart) {
       hasParameter = true;
-      long long value = 0;
-      std::from_chars(m_bytes.data() + digitsStart, m_bytes.data() + m_pos, value);
-      if (m_bytes[numberStart] == '-') value = -value;
-      parameter = static_cast<int>(std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, value)));
+      parameter = static_cast<int>(m_bytes[numberStart] == '-' ? -value : value);
     } else {
       m_pos = numberStart;
     }

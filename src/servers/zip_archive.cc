@@ -56,6 +56,15 @@ bool CZipArchive::HasEntry(std::string_view name) const { return Locate(name).ha
 Result<std::string> CZipArchive::ReadEntry(std::string_view name) {
   std::optional<int64_t> index = Locate(name);
   if (!index) return Result<std::string>::Error("the package has no part " + std::string(name));
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(*index), 0, &stat) == 0 &&
+      (stat.valid & ZIP_STAT_SIZE) != 0 &&
+      (stat.size > m_limits.maxEntryBytes || m_nInflatedTotal + stat.size > m_limits.maxTotalBytes)) {
+    return Result<std::string>::Error(
+        "part " + std::string(name) +
+        " expands past the size limit of the reader (a ZIP bomb or a huge document)");
+  }
   zip_file_t* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(*index), 0);
   if (file == nullptr) {
     zip_error_t* error = zip_get_error(m_archive);
@@ -77,6 +86,7 @@ Result<std::string> CZipArchive::ReadEntry(std::string_view name) {
     }
     if (got == 0) break;
     uint64_t n = static_cast<uint64_t>(got);
+    // The declared size may lie: the real output is what counts.
     if (data.size() + n > m_limits.maxEntryBytes ||
         m_nInflatedTotal + n > m_limits.maxTotalBytes) {
       failure = "part " + std::string(name) +
