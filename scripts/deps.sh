@@ -16,10 +16,17 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   chromium
 )
+# The side-by-side benchmarks (bench/): Recoll and the helpers it converts with.
+BENCH_PACKAGES=(
+  recollcmd unrtf python3-lxml
+)
 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 if [[ "${1:-}" == "--test" ]]; then
   want+=("${TEST_PACKAGES[@]}")
+fi
+if [[ "${1:-}" == "--bench" ]]; then
+  want+=("${BENCH_PACKAGES[@]}")
 fi
 
 missing=()
