@@ -276,6 +276,33 @@ TEST_F(IndexPass, BadRootsAndHostileNamesLoseNothingElse) {
   chmod((box.scratch / "unreadable").c_str(), 0700);
 }
 
+// Deletes every other document of the folder at the first conversion.
+class DeletingConversions : public RecordingConversions {
+ public:
+  using RecordingConversions::RecordingConversions;
+  std::vector<std::string> victims;
+  void SaveDocumentAsText(CWordConverter& word, const std::string& source,
+                          const std::string& target) override {
+    for (const std::string& victim : victims)
+      if (victim != source) DeleteFile(victim);
+    RecordingConversions::SaveDocumentAsText(word, source, target);
+  }
+};
+
+TEST_F(IndexPass, DocumentDeletedDuringThePassIsPassedOver) {
+  box.SetOption(settings::kIndexDoc, "1");
+  box.SaveRootFolders({Root()});
+  auto deleting = std::make_unique<DeletingConversions>(conversions);
+  deleting->victims = {box.scratch.Write("docs/a.doc", "a"), box.scratch.Write("docs/b.doc", "b"),
+                       box.scratch.Write("docs/c.doc", "c")};
+  auto page = MakePage();
+  page->SetOfficeConversions(std::move(deleting));
+  RunUnattendedPass(*page);
+  EXPECT_EQ(conversions->size(), 1u);
+  EXPECT_EQ(SavedRegister().size(), 1u);
+  EXPECT_EQ(box.indexerRuns.size(), 1u);
+}
+
 TEST_F(IndexPass, DamagedRegisterStillFinishesThePass) {
   box.SetOption(settings::kIndexDoc, "1");
   box.SaveRootFolders({Root()});

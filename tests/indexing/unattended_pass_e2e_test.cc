@@ -170,5 +170,15 @@ TEST_F(UnattendedPass, MissingRootsAndNoFoldersFinishCleanly) {
   EXPECT_EQ(ReadWholeFile(DataFolder() + "res/index/qlhash"), std::string(2, '\0'));
 }
 
+TEST_F(UnattendedPass, HugeTextFileDoesNotStopThePass) {
+  std::string huge = "bulkyotter opens a very long file\n";
+  huge.resize(50u << 20, 'x');
+  const std::string big = Write("big/huge.txt", huge);
+  const std::string small = Write("big/small.txt", "tinyfinch\n");
+  Index();
+  ExpectFound("tinyfinch", small);
+  ExpectFound("bulkyotter", big);
+}
+
 }  // namespace
 }  // namespace quillory
