@@ -18,7 +18,7 @@ TEST_PACKAGES=(
 )
 # The side-by-side benchmarks (bench/): Recoll and the helpers it converts with.
 BENCH_PACKAGES=(
-  recollcmd unrtf python3-lxml
+  recollcmd unrtf python3-lxml docx2txt xlsx2csv
 )
 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")

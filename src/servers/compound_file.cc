@@ -111,7 +111,8 @@ Status CCompoundFile::Load() {
   if (miniFatSectors > 0 && firstMiniFat != kEndOfChain) {
     Result<std::string> miniFat = ReadChain(firstMiniFat, UINT64_MAX, false);
     if (!miniFat.ok()) return miniFat.status();
-    for (size_t at = 0; at + 4 <= miniFat->size(); at += 4) m_miniFat.push_back(Read32(*miniFat, at));
+    for (size_t at = 0; at + 4 <= miniFat->size(); at += 4)
+      m_miniFat.push_back(Read32(*miniFat, at));
     Result<std::string> miniStream = ReadChain(m_entries[0].start, m_entries[0].size, false);
     if (!miniStream.ok()) return miniStream.status();
     m_strMiniStream = std::move(*miniStream);
@@ -124,7 +125,8 @@ Result<std::string> CCompoundFile::ReadChain(uint32_t start, uint64_t size, bool
   const uint32_t unit = mini ? 64 : m_nSectorSize;
   std::string_view source = mini ? std::string_view(m_strMiniStream) : m_bytes;
   if (size != UINT64_MAX && size > source.size()) {
-    return Result<std::string>::Error("damaged compound document (a stream is larger than the file)");
+    return Result<std::string>::Error(
+        "damaged compound document (a stream is larger than the file)");
   }
   std::string out;
   uint32_t sector = start;
@@ -134,8 +136,8 @@ Result<std::string> CCompoundFile::ReadChain(uint32_t start, uint64_t size, bool
     if (sector >= table.size() || ++steps > table.size()) {
       return Result<std::string>::Error("damaged compound document (broken sector chain)");
     }
-    uint64_t at = mini ? static_cast<uint64_t>(sector) * unit
-                       : static_cast<uint64_t>(sector + 1) * unit;
+    uint64_t at =
+        mini ? static_cast<uint64_t>(sector) * unit : static_cast<uint64_t>(sector + 1) * unit;
     if (at + unit > source.size()) {
       // The last sector of a file may be cut short by its writer.
       if (at >= source.size()) {
@@ -186,7 +188,9 @@ const CCompoundFile::Entry* CCompoundFile::FindRootChild(std::string_view name) 
   return nullptr;
 }
 
-bool CCompoundFile::HasStream(std::string_view name) const { return FindRootChild(name) != nullptr; }
+bool CCompoundFile::HasStream(std::string_view name) const {
+  return FindRootChild(name) != nullptr;
+}
 
 Result<std::string> CCompoundFile::ReadStream(std::string_view name) const {
   const Entry* entry = FindRootChild(name);

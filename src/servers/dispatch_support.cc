@@ -1,5 +1,7 @@
 #include "servers/dispatch_support.h"
 
+#include "platform/file_system.h"
+
 namespace quillory {
 
 HRESULT RaiseServerError(ExceptionInfo* exception, const std::string& source,
@@ -49,6 +51,12 @@ std::optional<std::string> StringArgument(const Variant& value, HRESULT* status)
   if (value.type == VarType::kBstr) return value.text;
   if (!value.IsMissing()) *status = kDispETypeMismatch;
   return std::nullopt;
+}
+
+bool SaveOutputFile(const std::string& path, std::string_view data) {
+  if (WriteWholeFile(path, data)) return true;
+  DeleteFile(path);
+  return false;
 }
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/automation.h"
 
@@ -31,5 +32,11 @@ const Variant& ArgumentAt(const DispatchParams& params, size_t index);
 std::optional<int32_t> IntegerArgument(const Variant& value, HRESULT* status);
 // A string argument; nullopt when missing. Another type sets kDispETypeMismatch.
 std::optional<std::string> StringArgument(const Variant& value, HRESULT* status);
+
+// Writes a file a server saves (a text, sheet or RTF file in the indexer's
+// temporary folder). No fsync: these files are rebuilt when lost, and a sync
+// per document would cost more than the conversion. A failed write removes
+// what it wrote, so no half file is left to be indexed.
+bool SaveOutputFile(const std::string& path, std::string_view data);
 
 }  // namespace quillory

@@ -7,9 +7,9 @@
 namespace quillory {
 
 enum class DocumentFormat {
-  kUnknown,      // binary data we cannot read
-  kZip,          // an OOXML package (or another ZIP file)
-  kCompound,     // a compound file: .doc, .xls, .ppt, or an encrypted OOXML file
+  kUnknown,   // binary data we cannot read
+  kZip,       // an OOXML package (or another ZIP file)
+  kCompound,  // a compound file: .doc, .xls, .ppt, or an encrypted OOXML file
   kRtf,
   kPdf,
   kWordPerfect,  // WordPerfect 5 to X (the 0xFF "WPC" prefix)

@@ -152,7 +152,8 @@ Result<std::vector<SheetText>> LoadWorkbookSheets(Env& env, const StandInServerO
     case DocumentFormat::kCompound: {
       auto file = CCompoundFile::Open(*bytes);
       if (!file.ok()) return file.status();
-      if (IsEncryptedPackage(*file)) return SheetsResult::Error("the workbook is password-protected");
+      if (IsEncryptedPackage(*file))
+        return SheetsResult::Error("the workbook is password-protected");
       if (!file->HasStream("Workbook") && !file->HasStream("Book")) {
         return SheetsResult::Error("the file is not an Excel workbook");
       }

@@ -24,8 +24,7 @@ Result<std::vector<SheetText>> LoadWorkbookSheets(Env& env, const StandInServerO
                                                   const std::string& path);
 
 // PowerPoint: .pptx and .ppt natively.
-Result<std::vector<SlideText>> LoadPresentationSlides(Env& env,
-                                                      const StandInServerOptions& options,
+Result<std::vector<SlideText>> LoadPresentationSlides(Env& env, const StandInServerOptions& options,
                                                       const std::string& path);
 
 }  // namespace quillory

@@ -55,13 +55,14 @@ class CWorksheet : public IDispatchObject {
     for (size_t i : {4, 5, 6, 7, 8, 9}) IntegerArgument(ArgumentAt(params, i), &status);
     if (status != S_OK_) return status;
     if (!target) return kDispEBadParamCount;
-    if (m_workbook->isClosed) return RaiseServerError(exception, kSource, "The workbook is closed.");
+    if (m_workbook->isClosed)
+      return RaiseServerError(exception, kSource, "The workbook is closed.");
     if (!format || !IsTabTextFormat(*format)) {
       return RaiseServerError(exception, kSource,
                               "This server saves worksheets only as tab-separated text "
                               "(formats 20, 21 and -4158).");
     }
-    if (!WriteFileAtomically(*target, FormatSheetAsTabText(m_workbook->sheets[m_nIndex]))) {
+    if (!SaveOutputFile(*target, FormatSheetAsTabText(m_workbook->sheets[m_nIndex]))) {
       return RaiseServerError(exception, kSource, "Cannot write the file " + *target + ".");
     }
     return S_OK_;
@@ -191,8 +192,9 @@ class CWorkbooks : public IDispatchObject {
     if (!path) return kDispEBadParamCount;
     auto sheets = LoadWorkbookSheets(m_instance->env, *m_instance->options, *path);
     if (!sheets.ok()) {
-      return RaiseServerError(exception, kSource,
-                              "Excel cannot open " + *path + ": " + sheets.status().message() + ".");
+      return RaiseServerError(
+          exception, kSource,
+          "Excel cannot open " + *path + ": " + sheets.status().message() + ".");
     }
     auto workbook = std::make_shared<OpenWorkbook>();
     workbook->sheets = std::move(*sheets);

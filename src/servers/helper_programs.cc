@@ -27,7 +27,8 @@ Result<std::string> RunHelperProgram(Env& env, const StandInServerOptions& optio
   request.arguments.push_back(DocumentPathArgument(documentPath));
   for (std::string& s : trailing) request.arguments.push_back(std::move(s));
   request.hidden = true;
-  Result<CaptureResult> run = env.RunCapture(request, options.helperTimeoutMs, options.helperOutputCap);
+  Result<CaptureResult> run =
+      env.RunCapture(request, options.helperTimeoutMs, options.helperOutputCap);
   if (!run.ok()) {
     return Result<std::string>::Error("cannot run the helper program " + name + " (" +
                                       run.status().message() + "); is it installed?");

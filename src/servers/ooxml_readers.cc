@@ -1,11 +1,10 @@
 #include "servers/ooxml_readers.h"
 
-#include <pugixml.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <pugixml.hpp>
 #include <string_view>
 
 namespace quillory {
@@ -55,8 +54,8 @@ class CPackage {
   Status Parse(const std::string& part, pugi::xml_document& document) {
     Result<std::string> data = m_archive->ReadEntry(part);
     if (!data.ok()) return data.status();
-    pugi::xml_parse_result parsed =
-        document.load_buffer(data->data(), data->size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    pugi::xml_parse_result parsed = document.load_buffer(
+        data->data(), data->size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!parsed) {
       return Status::Error("part " + part + " is not well-formed XML (" + parsed.description() +
                            ")");
@@ -474,8 +473,8 @@ Result<std::vector<SheetText>> ReadXlsxSheets(std::string bytes, const ZipLimits
     if (LocalName(sheet) != "sheet") continue;
     const auto* rel = FindRelationship(*rels, Attribute(sheet, "id", true));
     if (rel == nullptr || rel->type != "worksheet") continue;
-    auto read = ReadWorksheet(*package, rel->target, std::string(Attribute(sheet, "name")), sharedStrings,
-                              budget);
+    auto read = ReadWorksheet(*package, rel->target, std::string(Attribute(sheet, "name")),
+                              sharedStrings, budget);
     if (!read.ok()) return read.status();
     sheets.push_back(std::move(*read));
   }

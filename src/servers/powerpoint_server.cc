@@ -53,7 +53,7 @@ class CPresentation : public IDispatchObject {
       return RaiseServerError(exception, kSource,
                               "This server saves presentations only as RTF (format 6).");
     }
-    if (!WriteFileAtomically(*target, WriteRtfDocument(m_slides))) {
+    if (!SaveOutputFile(*target, WriteRtfDocument(m_slides))) {
       return RaiseServerError(exception, kSource, "Cannot write the file " + *target + ".");
     }
     return S_OK_;
@@ -85,9 +85,9 @@ class CPresentations : public IDispatchObject {
     if (!path) return kDispEBadParamCount;
     auto slides = LoadPresentationSlides(m_instance->env, *m_instance->options, *path);
     if (!slides.ok()) {
-      return RaiseServerError(exception, kSource,
-                              "PowerPoint cannot open " + *path + ": " + slides.status().message() +
-                                  ".");
+      return RaiseServerError(
+          exception, kSource,
+          "PowerPoint cannot open " + *path + ": " + slides.status().message() + ".");
     }
     if (result != nullptr) {
       *result = Variant::Dispatch(std::make_shared<CPresentation>(m_instance, std::move(*slides)));

@@ -141,7 +141,8 @@ void CollectDrawingText(std::string_view stream, const Record& container, int de
           block.textType = Read32(stream, atom.bodyStart);
         }
         if (IsTextAtom(atom)) {
-          for (std::string& p : AtomParagraphs(stream, atom)) block.paragraphs.push_back(std::move(p));
+          for (std::string& p : AtomParagraphs(stream, atom))
+            block.paragraphs.push_back(std::move(p));
         }
       }
       if (!reference && !block.paragraphs.empty()) out.push_back(std::move(block));

@@ -34,8 +34,11 @@ TEST(RtfReader, ReadsTextThroughControlWordsGroupsAndEncodings) {
       {"escaped specials", "{\\rtf1 \\{a\\} \\\\ b}", "{a} \\ b"},
       {"unicode with fallback", "{\\rtf1\\ansi\\uc1 caf\\u233?}", "caf\xC3\xA9"},
       {"fallback given as a hex escape", "{\\rtf1\\ansi gr\\u246\\'f6\\u223\\'dfe}",
-       "gr\xC3\xB6\xC3\x9F" "e"},
-      {"two fallback characters", "{\\rtf1\\uc2\\u8364\\'80\\'80x}", "\xE2\x82\xAC" "x"},
+       "gr\xC3\xB6\xC3\x9F"
+       "e"},
+      {"two fallback characters", "{\\rtf1\\uc2\\u8364\\'80\\'80x}",
+       "\xE2\x82\xAC"
+       "x"},
       {"\\uc resets in a group", "{\\rtf1{\\uc0\\u955}\\u955?}", "\xCE\xBB\xCE\xBB"},
       {"negative \\u and surrogate pairs", "{\\rtf1\\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},
       {"windows-1252 hex", "{\\rtf1\\ansi \\'93q\\'94 \\'80}",
@@ -72,8 +75,8 @@ TEST(RtfReader, RefusesOtherDataAndSurvivesHostileNesting) {
   EXPECT_FALSE(ReadRtfText("plain text").ok());
   EXPECT_FALSE(ReadRtfText("").ok());
   // Far deeper than any real document: the deep part is dropped, the rest kept.
-  std::string deep = "{\\rtf1 start" + std::string(200000, '{') + "lost" +
-                     std::string(200000, '}') + " end}";
+  std::string deep =
+      "{\\rtf1 start" + std::string(200000, '{') + "lost" + std::string(200000, '}') + " end}";
   Result<std::string> text = ReadRtfText(deep);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "start end");
@@ -87,7 +90,9 @@ TEST(RtfWriter, WritesAnOutlineThatReadsBack) {
   slides[0].body = {"tab\there", "line\nbreak", "emoji \xF0\x9F\x98\x80"};
   slides[0].notes = {"note one"};
   slides[1].title = "Second";
-  slides[1].body = {"control\x01" "char"};
+  slides[1].body = {
+      "control\x01"
+      "char"};
   std::string rtf = WriteRtfDocument(slides);
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi", 0), 0u);
   EXPECT_THAT(rtf, HasSubstr("Caf\\u233?"));
@@ -109,7 +114,11 @@ TEST(TextEncoding, RepairsUtf8AndLineEnds) {
   EXPECT_EQ(SanitizeUtf8("\xE0\x80\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
   EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_EQ(Utf16LeToUtf8(std::string("a\0=\xD8\x00\xDE", 6)), "a\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf16LeToUtf8(std::string("=\xD8" "a\0", 4)), "\xEF\xBF\xBD" "a");  // lone surrogate
+  EXPECT_EQ(Utf16LeToUtf8(std::string("=\xD8"
+                                      "a\0",
+                                      4)),
+            "\xEF\xBF\xBD"
+            "a");  // lone surrogate
   EXPECT_EQ(ToCrLf("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
 }
 
@@ -128,7 +137,10 @@ TEST(DocumentFormat, TellsFormatsByContent) {
   EXPECT_EQ(DetectDocumentFormat(ReadFixture("sample.pdf")), DocumentFormat::kPdf);
   EXPECT_EQ(DetectDocumentFormat("just words\n"), DocumentFormat::kText);
   EXPECT_EQ(DetectDocumentFormat(std::string("\xFF\xFEh\0i\0", 6)), DocumentFormat::kUtf16Text);
-  EXPECT_EQ(DetectDocumentFormat(std::string("\x7F" "ELF\0\0", 6)), DocumentFormat::kUnknown);
+  EXPECT_EQ(DetectDocumentFormat(std::string("\x7F"
+                                             "ELF\0\0",
+                                             6)),
+            DocumentFormat::kUnknown);
 }
 
 // ---- Word ------------------------------------------------------------------
@@ -137,7 +149,8 @@ TEST(DocxReader, ReadsTheFixture) {
   Result<std::string> text = ReadDocxText(ReadFixture("sample.docx"));
   ASSERT_TRUE(text.ok()) << text.status().message();
   EXPECT_THAT(*text, HasSubstr("Report on zebracorn\nThe quokkaflux appeared"));
-  EXPECT_THAT(*text, HasSubstr("br\xC3\xBBl\xC3\xA9" "equark"));
+  EXPECT_THAT(*text, HasSubstr("br\xC3\xBBl\xC3\xA9"
+                               "equark"));
   EXPECT_THAT(*text, HasSubstr("tablewombat\t42"));
 }
 
@@ -162,9 +175,9 @@ TEST(DocxReader, KeepsTheVisibleTextOnly) {
       "<w:footnote w:type=\"separator\" w:id=\"0\"><w:p><w:r><w:t>sep</w:t></w:r></w:p>"
       "</w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:t>footnote text</w:t></w:r></w:p>"
       "</w:footnote></w:footnotes>";
-  std::string docx = MakeDocx(body, {{"word/footnotes.xml", notes}},
-                              "<Relationship Id=\"rId9\" Type=\"" + rel +
-                                  "/footnotes\" Target=\"footnotes.xml\"/>");
+  std::string docx = MakeDocx(
+      body, {{"word/footnotes.xml", notes}},
+      "<Relationship Id=\"rId9\" Type=\"" + rel + "/footnotes\" Target=\"footnotes.xml\"/>");
   Result<std::string> text = ReadDocxText(docx);
   ASSERT_TRUE(text.ok()) << text.status().message();
   EXPECT_EQ(*text,
@@ -228,7 +241,8 @@ TEST(XlsxReader, ReadsWorksheetsInWorkbookOrderWithoutChartSheets) {
   EXPECT_EQ((*sheets)[0].name, "First");
   EXPECT_EQ(FormatSheetAsTabText((*sheets)[0]),
             "okapiquill\t\t3.25\r\nrich runs join\r\n\tTRUE\r\n"
-            "\"Gr\xC3\xBC\xC3\x9F" "e & \"\"quotes\"\"\"\r\n");
+            "\"Gr\xC3\xBC\xC3\x9F"
+            "e & \"\"quotes\"\"\"\r\n");
   EXPECT_EQ((*sheets)[1].name, "Second");
   EXPECT_EQ(FormatSheetAsTabText((*sheets)[1]), "lemurtoast\tLEMURTOAST\r\n");
 
@@ -236,8 +250,7 @@ TEST(XlsxReader, ReadsWorksheetsInWorkbookOrderWithoutChartSheets) {
   ASSERT_TRUE(libreOffice.ok());
   ASSERT_EQ(libreOffice->size(), 2u);
   EXPECT_EQ(FormatSheetAsTabText((*libreOffice)[0]), "Name\tCount\r\nibexcalibur\t42\r\n");
-  EXPECT_EQ(FormatSheetAsTabText((*libreOffice)[1]),
-            "tapirmonsoon\tZ\xC3\xBCrich\t7.5\r\n");
+  EXPECT_EQ(FormatSheetAsTabText((*libreOffice)[1]), "tapirmonsoon\tZ\xC3\xBCrich\t7.5\r\n");
 }
 
 std::string MakeXlsx(const std::string& sheetData) {
@@ -261,10 +274,10 @@ std::string MakeXlsx(const std::string& sheetData) {
 }
 
 TEST(XlsxReader, PlacesCellsByReferenceAndSurvivesBadValues) {
-  auto sheets = ReadXlsxSheets(MakeXlsx(
-      "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"D2\" t=\"s\"><v>7</v></c>"
-      "<c r=\"E2\"><v>0.30000000000000004</v></c><c r=\"F2\" t=\"s\"><v>x</v></c></row>"
-      "<row r=\"4\"><c r=\"bogus\"><v>1e3</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"));
+  auto sheets = ReadXlsxSheets(
+      MakeXlsx("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"D2\" t=\"s\"><v>7</v></c>"
+               "<c r=\"E2\"><v>0.30000000000000004</v></c><c r=\"F2\" t=\"s\"><v>x</v></c></row>"
+               "<row r=\"4\"><c r=\"bogus\"><v>1e3</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"));
   ASSERT_TRUE(sheets.ok()) << sheets.status().message();
   ASSERT_EQ(sheets->size(), 1u);
   // The grid starts at the used range (row 2, column A); an unknown shared
@@ -286,7 +299,8 @@ TEST(XlsxReader, RefusesAGridPastTheLimits) {
 
 // ---- PowerPoint ------------------------------------------------------------
 
-void ExpectFixtureSlides(const std::vector<SlideText>& slides, const std::vector<std::string>& words) {
+void ExpectFixtureSlides(const std::vector<SlideText>& slides,
+                         const std::vector<std::string>& words) {
   ASSERT_EQ(slides.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -300,18 +314,18 @@ void ExpectFixtureSlides(const std::vector<SlideText>& slides, const std::vector
 TEST(PptxReader, ReadsSlidesInOrderWithNotes) {
   auto slides = ReadPptxSlides(ReadFixture("sample.pptx"));
   ASSERT_TRUE(slides.ok()) << slides.status().message();
-  ExpectFixtureSlides(*slides, {"heronvelvet", "caracalnimbus", "dingoember", "ferretsaga",
-                                "bisonglyph", "vicunarelic", "quetzalforge", "mantagrove",
-                                "civetbanner"});
+  ExpectFixtureSlides(*slides,
+                      {"heronvelvet", "caracalnimbus", "dingoember", "ferretsaga", "bisonglyph",
+                       "vicunarelic", "quetzalforge", "mantagrove", "civetbanner"});
   EXPECT_FALSE(ReadPptxSlides(ReadFixture("sample.docx")).ok());
 }
 
 TEST(PptReader, ReadsSlidesInOrderWithNotes) {
   auto slides = ReadPptSlides(ReadFixture("sample.ppt"));
   ASSERT_TRUE(slides.ok()) << slides.status().message();
-  ExpectFixtureSlides(*slides, {"kestrelmoon", "axolotlprism", "gibbonquartz", "puffinledger",
-                                "ocelotharbor", "lynxmeadow", "walrusfable", "condorpixel",
-                                "jackalvapor"});
+  ExpectFixtureSlides(
+      *slides, {"kestrelmoon", "axolotlprism", "gibbonquartz", "puffinledger", "ocelotharbor",
+                "lynxmeadow", "walrusfable", "condorpixel", "jackalvapor"});
   auto wrong = ReadPptSlides(ReadFixture("sample.doc"));
   ASSERT_FALSE(wrong.ok());
   EXPECT_THAT(wrong.status().message(), HasSubstr("not a PowerPoint presentation"));
@@ -357,8 +371,8 @@ TEST(Readers, SurviveDamagedDocuments) {
     seed = seed * 1103515245 + 12345;
     return seed >> 8;
   };
-  for (const char* name : {"sample.ppt", "sample.doc", "sample.xls", "password.docx",
-                           "sample.docx", "sample.xlsx", "sample.pptx", "sample.rtf"}) {
+  for (const char* name : {"sample.ppt", "sample.doc", "sample.xls", "password.docx", "sample.docx",
+                           "sample.xlsx", "sample.pptx", "sample.rtf"}) {
     SCOPED_TRACE(name);
     const std::string original = ReadFixture(name);
     for (int round = 0; round < 60; ++round) {

@@ -14,38 +14,101 @@ constexpr size_t kMaxDepth = 1000;
 // The code page of a font's \fcharset.
 int CharsetToCodePage(int charset, int ansiCodePage) {
   switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return ansiCodePage;  // 0 ANSI, 1 default, 2 symbol, unknown
+    case 77:
+      return 10000;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 255:
+      return 437;
+    default:
+      return ansiCodePage;  // 0 ANSI, 1 default, 2 symbol, unknown
   }
 }
 
 // Destinations whose text is not document text.
 bool IsSkippedDestination(std::string_view word) {
-  static constexpr std::string_view kSkipped[] = {
-      "colortbl",   "stylesheet", "info",      "pict",       "objdata",   "objclass",
-      "objname",    "header",     "headerl",   "headerr",    "headerf",   "footer",
-      "footerl",    "footerr",    "footerf",   "xmlnstbl",   "listtable", "listoverridetable",
-      "revtbl",     "rsidtbl",    "generator", "themedata",  "colorschememapping",
-      "datastore",  "latentstyles", "fldinst", "bkmkstart",  "bkmkend",   "pgdsctbl",
-      "filetbl",    "pntxta",     "pntxtb",    "txe",        "xe",        "tc",
-      "template",   "userprops",  "docvar",    "nonshppict", "shpinst",   "atnauthor",
-      "atnid",      "annotation", "private",   "mmathPr",    "operator",
-      "author",     "company",    "title",     "subject",    "keywords",  "comment",
-      "doccomm",    "falt",       "panose",    "blipuid",    "passwordhash", "wgrffmtfilter"};
+  static constexpr std::string_view kSkipped[] = {"colortbl",
+                                                  "stylesheet",
+                                                  "info",
+                                                  "pict",
+                                                  "objdata",
+                                                  "objclass",
+                                                  "objname",
+                                                  "header",
+                                                  "headerl",
+                                                  "headerr",
+                                                  "headerf",
+                                                  "footer",
+                                                  "footerl",
+                                                  "footerr",
+                                                  "footerf",
+                                                  "xmlnstbl",
+                                                  "listtable",
+                                                  "listoverridetable",
+                                                  "revtbl",
+                                                  "rsidtbl",
+                                                  "generator",
+                                                  "themedata",
+                                                  "colorschememapping",
+                                                  "datastore",
+                                                  "latentstyles",
+                                                  "fldinst",
+                                                  "bkmkstart",
+                                                  "bkmkend",
+                                                  "pgdsctbl",
+                                                  "filetbl",
+                                                  "pntxta",
+                                                  "pntxtb",
+                                                  "txe",
+                                                  "xe",
+                                                  "tc",
+                                                  "template",
+                                                  "userprops",
+                                                  "docvar",
+                                                  "nonshppict",
+                                                  "shpinst",
+                                                  "atnauthor",
+                                                  "atnid",
+                                                  "annotation",
+                                                  "private",
+                                                  "mmathPr",
+                                                  "operator",
+                                                  "author",
+                                                  "company",
+                                                  "title",
+                                                  "subject",
+                                                  "keywords",
+                                                  "comment",
+                                                  "doccomm",
+                                                  "falt",
+                                                  "panose",
+                                                  "blipuid",
+                                                  "passwordhash",
+                                                  "wgrffmtfilter"};
   for (std::string_view s : kSkipped) {
     if (word == s) return true;
   }
@@ -53,9 +116,9 @@ bool IsSkippedDestination(std::string_view word) {
 }
 
 struct GroupState {
-  bool skip = false;          // nothing of this group is text
-  bool fontTable = false;     // inside \fonttbl: control words define fonts
-  int unicodeSkip = 1;        // \ucN: fallback characters after \uN
+  bool skip = false;       // nothing of this group is text
+  bool fontTable = false;  // inside \fonttbl: control words define fonts
+  int unicodeSkip = 1;     // \ucN: fallback characters after \uN
   int codePage = 1252;
 };
 
@@ -228,15 +291,30 @@ class CRtfParser {
 
   void Symbol(char c) {
     switch (c) {
-      case '\\': Emit("\\"); break;
-      case '{': Emit("{"); break;
-      case '}': Emit("}"); break;
-      case '~': EmitCodePoint(0xA0); break;
-      case '_': Emit("-"); break;
+      case '\\':
+        Emit("\\");
+        break;
+      case '{':
+        Emit("{");
+        break;
+      case '}':
+        Emit("}");
+        break;
+      case '~':
+        EmitCodePoint(0xA0);
+        break;
+      case '_':
+        Emit("-");
+        break;
       case '\r':
-      case '\n': Emit("\n"); break;
-      case '*': State().skip = true; break;  // an optional destination we do not know
-      default: break;                        // \- optional hyphen, \: index entries, ...
+      case '\n':
+        Emit("\n");
+        break;
+      case '*':
+        State().skip = true;
+        break;  // an optional destination we do not know
+      default:
+        break;  // \- optional hyphen, \: index entries, ...
     }
   }
 
@@ -317,10 +395,10 @@ class CRtfParser {
   std::string_view m_bytes;
   size_t m_pos = 0;
   std::vector<GroupState> m_stack;
-  size_t m_overflow = 0;     // groups opened past kMaxDepth
-  int m_pendingSkip = 0;     // fallback characters still to skip after \uN
+  size_t m_overflow = 0;  // groups opened past kMaxDepth
+  int m_pendingSkip = 0;  // fallback characters still to skip after \uN
   uint32_t m_highSurrogate = 0;
-  std::string m_pending;     // code-page bytes not yet converted
+  std::string m_pending;  // code-page bytes not yet converted
   std::string m_out;
   int m_ansiCodePage = 1252;
   int m_definedFont = 0;

@@ -88,12 +88,28 @@ TEST_F(ServersTest, WordConvertsEveryKindOfDocument) {
     std::vector<std::string> words;
   };
   const Case cases[] = {
-      {"sample.docx", {"zebracorn", "quokkaflux", "br\xC3\xBBl\xC3\xA9" "equark", "tablewombat"}},
+      {"sample.docx",
+       {"zebracorn", "quokkaflux",
+        "br\xC3\xBBl\xC3\xA9"
+        "equark",
+        "tablewombat"}},
       {"sample.doc", {"marmosetrix", "glimmerdune", "p\xC3\xA2t\xC3\xA9vortex", "cellotapir"}},
-      {"short.doc", {"snailbeacon", "mothlantern", "cr\xC3\xAAp" "emarsh", "cellbadger"}},
-      {"sample.rtf", {"pangolumen", "vexillotron", "gr\xC3\xB6\xC3\x9F" "enkauz", "cellmarten"}},
+      {"short.doc",
+       {"snailbeacon", "mothlantern",
+        "cr\xC3\xAAp"
+        "emarsh",
+        "cellbadger"}},
+      {"sample.rtf",
+       {"pangolumen", "vexillotron",
+        "gr\xC3\xB6\xC3\x9F"
+        "enkauz",
+        "cellmarten"}},
       {"sample.wpd", {"wombatrillo", "fjordquince", "caf\xC3\xA9"}},
-      {"sample.pdf", {"lanternwhelk", "ospreyglint", "fa\xC3\xA7" "adequill", "cellheron"}},
+      {"sample.pdf",
+       {"lanternwhelk", "ospreyglint",
+        "fa\xC3\xA7"
+        "adequill",
+        "cellheron"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -125,9 +141,12 @@ TEST_F(ServersTest, WordOpenFailuresAreServerErrorsThatSayWhy) {
       {bomb, "size limit"},
       {FixturePath("sample.xls"), "not a Word document"},
       {scratch / "missing.doc", "cannot find or open"},
-      {scratch.Write("binary.bin", std::string("\x7F" "ELF\0\0\0", 7)), "cannot read"},
-      {scratch.Write("broken.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
-                                       std::string(600, 'x')),
+      {scratch.Write("binary.bin", std::string("\x7F"
+                                               "ELF\0\0\0",
+                                               7)),
+       "cannot read"},
+      {scratch.Write("broken.doc",
+                     std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, 'x')),
        "damaged compound document"},
   };
   for (const Case& c : cases) {
@@ -162,12 +181,15 @@ TEST_F(ServersTest, CallsOutsideTheObjectModelFailInComTerms) {
 
   CDispatchDriver documents(word.GetProperty(6).object);
   EXPECT_EQ(status([&] { documents.InvokeMethod(15, {}); }), kDispEBadParamCount);
-  EXPECT_EQ(status([&] { documents.InvokeMethod(15, std::vector<Variant>(17, Variant::Missing())); }),
-            kDispEBadParamCount);
+  EXPECT_EQ(
+      status([&] { documents.InvokeMethod(15, std::vector<Variant>(17, Variant::Missing())); }),
+      kDispEBadParamCount);
   EXPECT_EQ(status([&] { documents.InvokeMethod(15, {Variant::I4(5)}); }), kDispETypeMismatch);
-  EXPECT_EQ(status([&] { documents.InvokeMethod(15, {Variant::Bstr(text), Variant::Bstr("x"),
-                                                     Variant::Bstr("y")}); }),
-            kDispETypeMismatch);  // ReadOnly must be a number
+  EXPECT_EQ(
+      status([&] {
+        documents.InvokeMethod(15, {Variant::Bstr(text), Variant::Bstr("x"), Variant::Bstr("y")});
+      }),
+      kDispETypeMismatch);  // ReadOnly must be a number
 
   CDispatchDriver document = WordOpen(word, text);
   EXPECT_EQ(status([&] { document.InvokeMethod(102, {}); }), kDispEBadParamCount);
@@ -292,14 +314,13 @@ TEST_F(ServersTest, ExcelSavesEachWorksheetAsTabSeparatedText) {
   ASSERT_EQ(xlsSheets.GetProperty(118).intValue, 2);
   for (int i = 1; i <= 2; ++i) {
     CDispatchDriver sheet(xlsSheets.InvokeMethod(170, {Variant::I4(i)}).object);
-    sheet.InvokeMethod(284, {Variant::Bstr(scratch / ("x." + std::to_string(i))),
-                             Variant::I4(-4158), Variant::Bstr(""), Variant::Bstr(""),
-                             Variant::I4(0), Variant::I4(0), Variant::I4(0), Variant::I4(1),
-                             Variant::I4(1)});
+    sheet.InvokeMethod(
+        284, {Variant::Bstr(scratch / ("x." + std::to_string(i))), Variant::I4(-4158),
+              Variant::Bstr(""), Variant::Bstr(""), Variant::I4(0), Variant::I4(0), Variant::I4(0),
+              Variant::I4(1), Variant::I4(1)});
   }
   EXPECT_EQ(ReadWholeFile(scratch / "x.1").value_or(""), "Name\tCount\r\nnarwhalpine\t42\r\n");
-  EXPECT_EQ(ReadWholeFile(scratch / "x.2").value_or(""),
-            "yakbarometer\tZ\xC3\xBCrich\t7.5\r\n");
+  EXPECT_EQ(ReadWholeFile(scratch / "x.2").value_or(""), "yakbarometer\tZ\xC3\xBCrich\t7.5\r\n");
 
   // A workbook it cannot read is a server error.
   try {
@@ -318,10 +339,12 @@ TEST_F(ServersTest, PowerPointSavesAnRtfOutlineThatWordReadsBack) {
     std::vector<std::string> words;
   };
   const Case cases[] = {
-      {"sample.ppt", {"kestrelmoon", "axolotlprism", "gibbonquartz", "puffinledger",
-                      "ocelotharbor", "lynxmeadow", "walrusfable", "condorpixel", "jackalvapor"}},
-      {"sample.pptx", {"heronvelvet", "caracalnimbus", "dingoember", "ferretsaga", "bisonglyph",
-                       "vicunarelic", "quetzalforge", "mantagrove", "civetbanner"}},
+      {"sample.ppt",
+       {"kestrelmoon", "axolotlprism", "gibbonquartz", "puffinledger", "ocelotharbor", "lynxmeadow",
+        "walrusfable", "condorpixel", "jackalvapor"}},
+      {"sample.pptx",
+       {"heronvelvet", "caracalnimbus", "dingoember", "ferretsaga", "bisonglyph", "vicunarelic",
+        "quetzalforge", "mantagrove", "civetbanner"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

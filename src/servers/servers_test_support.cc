@@ -117,8 +117,8 @@ std::string WriteZip(const std::vector<RawEntry>& entries) {
 
 RawEntry Deflated(const std::string& name, const std::string& data) {
   RawEntry e{name, RawDeflate(data, Z_FINISH), 0, data.size()};
-  e.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                                      static_cast<uInt>(data.size())));
+  e.crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
   return e;
 }
 
@@ -131,8 +131,8 @@ std::string MakeZipBomb(uint64_t inflatedBytes, uint32_t declaredBytes) {
   // closes it.
   const std::string megabyte(1u << 20, '\0');
   const std::string chunk = RawDeflate(megabyte, Z_FULL_FLUSH);
-  const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(megabyte.data()),
-                               static_cast<uInt>(megabyte.size()));
+  const uLong chunkCrc =
+      crc32(0, reinterpret_cast<const Bytef*>(megabyte.data()), static_cast<uInt>(megabyte.size()));
   RawEntry bomb{"word/document.xml", "", 0, 0};
   uLong crc = 0;
   for (uint64_t done = 0; done + megabyte.size() <= inflatedBytes; done += megabyte.size()) {
@@ -154,24 +154,27 @@ std::string MakeZipBomb(uint64_t inflatedBytes, uint32_t declaredBytes) {
 std::string MakeDocx(const std::string& bodyXml,
                      std::vector<std::pair<std::string, std::string>> extraParts,
                      const std::string& documentRels) {
-  const std::string rel =
-      "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   std::vector<std::pair<std::string, std::string>> parts = {
       {"[Content_Types].xml",
        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
       {"_rels/.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"word/document.xml\"/>"
-       "</Relationships>"},
+       "<Relationship Id=\"rId1\" Type=\"" +
+           rel +
+           "/officeDocument\" Target=\"word/document.xml\"/>"
+           "</Relationships>"},
       {"word/document.xml",
        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
-       "<w:body>" + bodyXml + "</w:body></w:document>"},
+       "<w:body>" +
+           bodyXml + "</w:body></w:document>"},
   };
   if (!documentRels.empty()) {
     parts.push_back({"word/_rels/document.xml.rels",
                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                     "relationships\">" + documentRels + "</Relationships>"});
+                     "relationships\">" +
+                         documentRels + "</Relationships>"});
   }
   for (auto& part : extraParts) parts.push_back(std::move(part));
   return MakeZip(parts);

@@ -17,8 +17,9 @@ void RegisterStandInServers(CAutomationRegistry& registry, Env& env,
     outcome.object = std::move(object);
     return outcome;
   };
-  registry.Register("Word.Application",
-                    [&env, shared, created] { return created(CreateWordApplication(env, shared)); });
+  registry.Register("Word.Application", [&env, shared, created] {
+    return created(CreateWordApplication(env, shared));
+  });
   registry.Register("Excel.Application", [&env, shared, created] {
     return created(CreateExcelApplication(env, shared));
   });

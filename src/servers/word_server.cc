@@ -95,7 +95,7 @@ class CWordDocument : public IDispatchObject {
     }
     std::string text = ToCrLf(m_strText);
     if (!text.empty() && text.back() != '\n') text += "\r\n";
-    if (!WriteFileAtomically(*target, text)) {
+    if (!SaveOutputFile(*target, text)) {
       return RaiseServerError(exception, kSource, "Cannot write the file " + *target + ".");
     }
     return S_OK_;
@@ -134,8 +134,8 @@ class CWordDocuments : public IDispatchObject {
                               "Word cannot open " + *path + ": " + text.status().message() + ".");
     }
     if (result != nullptr) {
-      *result = Variant::Dispatch(
-          std::make_shared<CWordDocument>(m_instance, *path, std::move(*text)));
+      *result =
+          Variant::Dispatch(std::make_shared<CWordDocument>(m_instance, *path, std::move(*text)));
     }
     return S_OK_;
   }

@@ -13,13 +13,12 @@ CZipArchive::~CZipArchive() {
   if (m_archive != nullptr) zip_discard(m_archive);
 }
 
-Result<std::unique_ptr<CZipArchive>> CZipArchive::Open(std::string bytes,
-                                                        const ZipLimits& limits) {
+Result<std::unique_ptr<CZipArchive>> CZipArchive::Open(std::string bytes, const ZipLimits& limits) {
   std::unique_ptr<CZipArchive> archive(new CZipArchive(std::move(bytes), limits));
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(archive->m_strBytes.data(),
-                                                  archive->m_strBytes.size(), 0, &error);
+  zip_source_t* source =
+      zip_source_buffer_create(archive->m_strBytes.data(), archive->m_strBytes.size(), 0, &error);
   if (source == nullptr) {
     zip_error_fini(&error);
     return Result<std::unique_ptr<CZipArchive>>::Error("cannot read the ZIP package");
@@ -60,7 +59,8 @@ Result<std::string> CZipArchive::ReadEntry(std::string_view name) {
   zip_stat_init(&stat);
   if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(*index), 0, &stat) == 0 &&
       (stat.valid & ZIP_STAT_SIZE) != 0 &&
-      (stat.size > m_limits.maxEntryBytes || m_nInflatedTotal + stat.size > m_limits.maxTotalBytes)) {
+      (stat.size > m_limits.maxEntryBytes ||
+       m_nInflatedTotal + stat.size > m_limits.maxTotalBytes)) {
     return Result<std::string>::Error(
         "part " + std::string(name) +
         " expands past the size limit of the reader (a ZIP bomb or a huge document)");
@@ -87,8 +87,7 @@ Result<std::string> CZipArchive::ReadEntry(std::string_view name) {
     if (got == 0) break;
     uint64_t n = static_cast<uint64_t>(got);
     // The declared size may lie: the real output is what counts.
-    if (data.size() + n > m_limits.maxEntryBytes ||
-        m_nInflatedTotal + n > m_limits.maxTotalBytes) {
+    if (data.size() + n > m_limits.maxEntryBytes || m_nInflatedTotal + n > m_limits.maxTotalBytes) {
       failure = "part " + std::string(name) +
                 " expands past the size limit of the reader (a ZIP bomb or a huge document)";
       break;
@@ -128,7 +127,8 @@ std::string ResolvePartName(std::string_view sourcePart, std::string_view target
     joined = decoded.substr(1);
   } else {
     size_t slash = sourcePart.rfind('/');
-    joined = (slash == std::string_view::npos ? std::string() : std::string(sourcePart.substr(0, slash + 1))) +
+    joined = (slash == std::string_view::npos ? std::string()
+                                              : std::string(sourcePart.substr(0, slash + 1))) +
              decoded;
   }
   std::vector<std::string> parts;

@@ -22,8 +22,8 @@ namespace quillory {
 
 struct ZipLimits {
   uint64_t maxEntries = 10000;
-  uint64_t maxEntryBytes = 64ull << 20;    // one part, inflated
-  uint64_t maxTotalBytes = 256ull << 20;   // all parts read from one archive
+  uint64_t maxEntryBytes = 64ull << 20;   // one part, inflated
+  uint64_t maxTotalBytes = 256ull << 20;  // all parts read from one archive
 };
 
 class CZipArchive {

@@ -48,10 +48,8 @@ TEST_F(ConversionFailuresTest, WordLogsEachUnreadableDocumentAndGoesOn) {
     int expected;
     const char* word;  // in the text when converted
   } kRun[] = {
-      {FixturePath("sample.docx"), 1, "zebracorn"},
-      {m_strBomb, 0, nullptr},
-      {FixturePath("sample.rtf"), 1, "pangolumen"},
-      {FixturePath("truncated.docx"), 0, nullptr},
+      {FixturePath("sample.docx"), 1, "zebracorn"},  {m_strBomb, 0, nullptr},
+      {FixturePath("sample.rtf"), 1, "pangolumen"},  {FixturePath("truncated.docx"), 0, nullptr},
       {FixturePath("sample.wpd"), 0, nullptr},  // wpd2text missing
       {FixturePath("sample.doc"), 0, nullptr},  // antiword and catdoc hang
       {FixturePath("sample.docx"), 1, "quokkaflux"},
@@ -93,8 +91,9 @@ TEST_F(ConversionFailuresTest, ExcelAndPowerPointFailCleanly) {
   EXPECT_FALSE(FileExists(Temp("b.rtf")));
   EXPECT_THAT(env.messages, IsEmpty());
 
-  EXPECT_THAT(LogLines(), ElementsAre("Failed to open Excel document: " + xlsxBomb,
-                                      "Failed to open Excel document: " + FixturePath("sample.xls")));
+  EXPECT_THAT(LogLines(),
+              ElementsAre("Failed to open Excel document: " + xlsxBomb,
+                          "Failed to open Excel document: " + FixturePath("sample.xls")));
 }
 
 }  // namespace
