@@ -127,7 +127,7 @@ bool WriteMarkerAtomically(const std::string& path, std::string_view contents) {
 class CFolderIndexer {
  public:
   CFolderIndexer(const IndexerOptions& options, std::ostream& log)
-      : m_options(options), m_log(log), m_stemmer("english") {
+      : m_options(options), m_log(log) {
     // Links in the results must work from anywhere: a relative folder is
     // taken from the working folder once, here.
     std::error_code error;
@@ -141,8 +141,10 @@ class CFolderIndexer {
     for (const std::string& type : options.textTypes) {
       if (!type.empty()) m_textTypes.push_back(type);
     }
-    m_termGenerator.set_stemmer(m_stemmer);
-    m_termGenerator.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+    // Only the words as written are indexed; the searcher finds the other
+    // forms of a word through its stem (searcher.cc). Indexing stems as well
+    // doubles the postings and costs about 40% more time.
+    m_termGenerator.set_stemming_strategy(Xapian::TermGenerator::STEM_NONE);
     m_termGenerator.set_flags(Xapian::TermGenerator::FLAG_CJK_NGRAM);
   }
 
@@ -340,7 +342,6 @@ class CFolderIndexer {
 
   const IndexerOptions& m_options;
   std::ostream& m_log;
-  Xapian::Stem m_stemmer;
   Xapian::TermGenerator m_termGenerator;
   Xapian::WritableDatabase m_database;
   std::string m_strFolder;

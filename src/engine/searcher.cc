@@ -25,6 +25,66 @@ constexpr Xapian::termcount kWildcardExpansionLimit = 2000;
 constexpr size_t kMostTermsExamined = 300000;
 constexpr size_t kSnippetBytes = 300;
 
+// Words of the index whose English stem is the stem of `word` ("run":
+// run, runs, running), found among the words that share their beginning
+// with the stem. The index holds words as written; this is where stemming
+// happens.
+std::vector<std::string> WordForms(const Xapian::Database& database, const Xapian::Stem& stemmer,
+                                   const std::string& word) {
+  constexpr size_t kMostForms = 200;
+  constexpr size_t kMostExamined = 20000;
+  const std::string stem = stemmer(word);
+  size_t common = 0;
+  while (common < stem.size() && common < word.size() && stem[common] == word[common]) ++common;
+  std::vector<std::string> forms;
+  if (common < 2) {
+    forms.push_back(word);
+    return forms;
+  }
+  const std::string prefix = word.substr(0, common);
+  size_t examined = 0;
+  for (Xapian::TermIterator it = database.allterms_begin(prefix);
+       it != database.allterms_end(prefix) && examined < kMostExamined && forms.size() < kMostForms;
+       ++it, ++examined) {
+    const std::string candidate = *it;
+    if (candidate == word || stemmer(candidate) == stem) forms.push_back(candidate);
+  }
+  if (std::find(forms.begin(), forms.end(), word) == forms.end()) forms.push_back(word);
+  return forms;
+}
+
+// The parsed query with every single word (outside phrases) widened to all
+// its indexed forms. Phrases, wildcards and title: words stay as typed.
+Xapian::Query ExpandWordForms(const Xapian::Query& query, const Xapian::Database& database,
+                              const Xapian::Stem& stemmer) {
+  switch (query.get_type()) {
+    case Xapian::Query::LEAF_TERM: {
+      const std::string term = *query.get_terms_begin();
+      if (term.empty() || (term[0] >= 'A' && term[0] <= 'Z')) return query;  // a prefixed term
+      const std::vector<std::string> forms = WordForms(database, stemmer, term);
+      if (forms.size() == 1) return query;
+      std::vector<Xapian::Query> leaves(forms.begin(), forms.end());
+      return Xapian::Query(Xapian::Query::OP_SYNONYM, leaves.begin(), leaves.end());
+    }
+    case Xapian::Query::OP_AND:
+    case Xapian::Query::OP_OR:
+    case Xapian::Query::OP_AND_NOT:
+    case Xapian::Query::OP_XOR:
+    case Xapian::Query::OP_AND_MAYBE:
+    case Xapian::Query::OP_FILTER:
+    case Xapian::Query::OP_SYNONYM:
+    case Xapian::Query::OP_MAX: {
+      std::vector<Xapian::Query> parts;
+      for (size_t i = 0; i < query.get_num_subqueries(); ++i) {
+        parts.push_back(ExpandWordForms(query.get_subquery(i), database, stemmer));
+      }
+      return Xapian::Query(query.get_type(), parts.begin(), parts.end());
+    }
+    default:
+      return query;
+  }
+}
+
 std::vector<unsigned> CodePoints(const std::string& text) {
   std::vector<unsigned> points;
   for (Xapian::Utf8Iterator it(text); it != Xapian::Utf8Iterator(); ++it) points.push_back(*it);
@@ -116,7 +176,7 @@ std::string SuggestSpelling(const Xapian::Database& database, const Xapian::Stem
     if (it != end && (*it == '*' || *it == ':')) suitable = false;
     if (!suitable || IsOperatorWord(word)) continue;
     const std::string lowered = Xapian::Unicode::tolower(word);
-    if (database.term_exists(lowered) || database.term_exists("Z" + stemmer(lowered))) continue;
+    if (database.term_exists(lowered) || WordForms(database, stemmer, lowered).size() > 1) continue;
     const std::string replacement = ClosestIndexedWord(database, lowered);
     if (replacement.empty()) continue;
     corrected.append(query, copiedUpTo, wordStart - copiedUpTo);
@@ -164,7 +224,7 @@ Result<SearchOutcome> RunSearch(const std::string& indexFolder, const std::strin
     Xapian::QueryParser parser;
     parser.set_database(database);
     parser.set_stemmer(stemmer);
-    parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
+    parser.set_stemming_strategy(Xapian::QueryParser::STEM_NONE);
     parser.set_default_op(Xapian::Query::OP_AND);
     parser.set_max_expansion(kWildcardExpansionLimit, Xapian::Query::WILDCARD_LIMIT_MOST_FREQUENT);
     parser.add_prefix("title", std::string(kTitlePrefix));
@@ -183,7 +243,7 @@ Result<SearchOutcome> RunSearch(const std::string& indexFolder, const std::strin
     }
 
     Xapian::Enquire enquire(database);
-    enquire.set_query(parsed);
+    enquire.set_query(ExpandWordForms(parsed, database, stemmer));
     const Xapian::MSet matches =
         enquire.get_mset(0, static_cast<Xapian::doccount>(options.maxHits),
                          static_cast<Xapian::doccount>(options.maxHits + 1));
