@@ -65,6 +65,20 @@ def add_documents(corpus, every):
     return counts
 
 
+def prune(corpus, share):
+    """Keeps every n-th package folder; returns the text files and bytes left."""
+    step = max(1, round(1 / share))
+    for copy in os.listdir(corpus):
+        base = os.path.join(corpus, copy, "doc")
+        if not os.path.isdir(base):
+            continue
+        for number, package in enumerate(sorted(os.listdir(base))):
+            if number % step:
+                shutil.rmtree(os.path.join(base, package))
+    paths = [os.path.join(f, n) for f, _d, names in os.walk(corpus) for n in names]
+    return len(paths), sum(os.path.getsize(p) for p in paths)
+
+
 def timed(args, env=None, cwd=None):
     start = time.monotonic()
     subprocess.run(args, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -140,6 +154,8 @@ def main():
     parser.add_argument("--scale", type=int, default=1, help="copies of the text corpus")
     parser.add_argument("--every", type=int, default=10,
                         help="add the PDF and Office documents to every n-th folder")
+    parser.add_argument("--share", type=float, default=1.0,
+                        help="keep this share of the corpus's package folders (a quicker run)")
     parser.add_argument("--no-recoll", action="store_true")
     options = parser.parse_args()
 
@@ -147,6 +163,8 @@ def main():
     corpus = os.path.join(options.work, "corpus")
     log("building the corpus...")
     files, total = engine_bench.build_corpus(corpus, options.scale)
+    if options.share < 1.0:
+        files, total = prune(corpus, options.share)
     counts = add_documents(corpus, options.every)
     folders = sum(1 for _ in os.walk(corpus))
     print("corpus: %d text files (%.1f MB), %d folders, %d of each converted kind"
