@@ -42,7 +42,7 @@ TEST(DocumentRegister, CountEscapeAbove65534Entries) {
 
 TEST(DocumentRegister, RoundTripsAnyBytes) {
   RegisterMap entries = {{"/docs/Report.DOC", " 1600000000"},
-                         {std::string("/x/\xff\xfe\n\"$(rm -rf)\"", 21), " 0"},
+                         {std::string("/x/\xff\xfe\n\"$(rm -rf)\""), " 0"},
                          {std::string(70000, 'z'), " 7"},
                          {"", ""}};
   bool damaged = true;
