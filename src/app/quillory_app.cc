@@ -10,6 +10,7 @@
 
 #if defined(QUILLORY_HAVE_SEARCH) && __has_include("search/property_page_search.h")
 #include "search/property_page_search.h"
+#include "search/search_run.h"
 #define QUILLORY_SEARCH_READY 1
 #endif
 #if defined(QUILLORY_HAVE_INDEXING) && __has_include("indexing/unattended_pass.h")
@@ -85,7 +86,9 @@ void CQuilloryApp::RunCommandLineSearch(const std::string& commandLine) {
   CPropertyPageSearch page(m_env);
   Status searched = page.SearchFromCommandLine(cut.query, cut.outputFile, /*openPage=*/false);
   if (!searched.ok()) {
-    std::cerr << "quillory: nothing searched: " << searched.message() << "\n";
+    // The missing index has already been told through the message box.
+    if (searched.message() != kBuildIndexFirstMessage)
+      std::cerr << "quillory: " << searched.message() << "\n";
     m_nExitCode = kExitNothingSearched;
   }
 #else
