@@ -106,6 +106,8 @@ void CPropertySheetIndex::RunPassOverRoots(const std::vector<std::string>& roots
   // documents of the first folder that converts something.
   DeleteFolderFiles(TemporaryFolderPath() + "/*.*", false);
 
+  m_bIndexWrittenThisPass = false;
+  m_bIndexLostThisPass = false;
   bool isFirst = true;
   for (const std::string& root : roots) {
     if (m_bStopRequested) break;
@@ -130,6 +132,8 @@ void CPropertySheetIndex::RunPassOverRoots(const std::vector<std::string>& roots
     IndexFolder(root, isCreate, converter);
   }
   converter.QuitWord();
+  // Documents converted into an index that is gone are not in any index now.
+  if (m_bIndexLostThisPass) m_mapSeen.clear();
   SaveRegister();
 }
 
@@ -148,7 +152,10 @@ void CPropertySheetIndex::IndexFolder(const std::string& folder, bool create,
 
   const std::string commandLine =
       BuildIndexerCommandLine(m_strInstallRoot, m_strDataFolder, folder, create);
-  if (create) DeleteFolderFiles(IndexFolderPath() + "/*.*", false);
+  if (create) {
+    if (m_bIndexWrittenThisPass) m_bIndexLostThisPass = true;
+    DeleteFolderFiles(IndexFolderPath() + "/*.*", false);
+  }
 
   std::optional<FolderListing> listing = ListFolderForWalk(folder);
   if (!listing) return;
@@ -159,7 +166,14 @@ void CPropertySheetIndex::IndexFolder(const std::string& folder, bool create,
     ConvertDocument(path, converter, flags);
   }
   if (flags.IsAnyConverted() || flags.hasPlainText) {
+    const bool wasIndexPresent = IsIndexPresent();
     RunAndWait(m_env, commandLine, m_strInstallRoot + "Quillory/res/indexer", kIndexerTimeoutMs);
+    // The indexer removes the marker of an index it finds damaged.
+    if (IsIndexPresent()) {
+      m_bIndexWrittenThisPass = true;
+    } else if (wasIndexPresent) {
+      m_bIndexLostThisPass = true;
+    }
   }
   if (flags.IsAnyConverted()) DeleteFolderFiles(TemporaryFolderPath() + "/*.*", false);
 

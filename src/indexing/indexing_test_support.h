@@ -87,6 +87,8 @@ class IndexingSandbox {
   std::function<void(const std::string&, const std::string&)> pdftohtml;
   std::function<void(const std::string&)> brevold;
   bool isIndexerWritingSegments = true;
+  // When set, runs in place of the fake indexer's own work (after recording).
+  std::function<void()> indexer;
 
   std::vector<std::vector<std::string>> pdftohtmlRuns, brevoldRuns;
   std::vector<IndexerRun> indexerRuns;
@@ -109,7 +111,11 @@ class IndexingSandbox {
       run.temporaryFiles = TemporaryFiles();
       indexerRuns.push_back(run);
       CreateFolders(IndexFolder());  // as the engine does
-      if (isIndexerWritingSegments) WriteWholeFile(IndexFolder() + "/segments", "");
+      if (indexer) {
+        indexer();
+      } else if (isIndexerWritingSegments) {
+        WriteWholeFile(IndexFolder() + "/segments", "");
+      }
     } else {
       return false;
     }

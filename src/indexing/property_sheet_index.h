@@ -174,6 +174,11 @@ class CPropertySheetIndex {
   std::unique_ptr<std::thread> m_pIndexThread;
   std::atomic<bool> m_bIndexThreadRunning{false};
   std::atomic<bool> m_bStopRequested{false};
+  // The index this pass wrote, and whether it was lost again during the pass
+  // (found damaged, or deleted): the register is then forgotten at the end, so
+  // that the next pass converts every document again into the new index.
+  bool m_bIndexWrittenThisPass = false;
+  bool m_bIndexLostThisPass = false;
 };
 
 }  // namespace quillory

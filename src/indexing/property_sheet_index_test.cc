@@ -230,6 +230,26 @@ TEST_F(IndexPass, SubfolderCreatesNothingOnceSegmentsExist) {
   EXPECT_EQ(box.indexerRuns[1].arguments[2], Root("/sub"));
 }
 
+TEST_F(IndexPass, IndexLostDuringAPassIsFilledAgainByTheNextPass) {
+  box.SetOption(settings::kIndexDoc, "1");
+  box.SaveRootFolders({Root()});
+  box.MakeIndexPresent();
+  box.scratch.Write("docs/a.doc", "a");
+  box.scratch.Write("docs/sub/b.doc", "b");
+  // The indexer finds the index damaged and takes its marker away.
+  box.indexer = [this] { DeleteFile(box.IndexFolder() + "/segments"); };
+  RunUnattended();
+  ASSERT_EQ(box.indexerRuns.size(), 2u);
+  EXPECT_EQ(box.indexerRuns[1].arguments[0], "-create");  // sub/ starts a new index
+  EXPECT_TRUE(SavedRegister().empty());                   // nothing converted so far is in an index
+
+  box.indexer = nullptr;
+  RunUnattended();
+  EXPECT_EQ(conversions->size(), 2u);  // both documents again, into the new index
+  EXPECT_EQ(box.indexerRuns[0].arguments[0], "-create");
+  EXPECT_EQ(SavedRegister().size(), 2u);
+}
+
 TEST_F(IndexPass, PlainTextFolderRunsTheIndexerAndUnchangedFoldersDoNot) {
   box.SetOption(settings::kIndexDoc, "1");
   box.SaveRootFolders({Root()});
