@@ -6,6 +6,7 @@
 
 #include "engine/html_text.h"
 #include "engine/text_decode.h"
+#include "platform/text_encoding.h"
 
 namespace quillory::engine {
 
@@ -34,7 +35,7 @@ bool LooksBinary(std::string_view bytes) {
 
 Result<ExtractedDocument> ExtractDocument(std::string bytes, DocumentFormat format,
                                           size_t maxTextBytes, bool fileWasCut) {
-  if (HasUtf16Bom(bytes)) bytes = Utf16ToUtf8(bytes);
+  if (HasUtf16Bom(bytes)) bytes = DecodeUtf16Text(bytes);
   if (LooksBinary(bytes)) return Result<ExtractedDocument>::Error("holds binary data, not text");
 
   ExtractedDocument document;

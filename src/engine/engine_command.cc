@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <random>
 
+#include "engine/atomic_file.h"
 #include "engine/indexer.h"
 #include "engine/results_fragment.h"
 #include "engine/searcher.h"
@@ -83,26 +82,6 @@ int RunIndexerClass(const std::vector<std::string>& args, std::ostream& out, std
   return 0;
 }
 
-// Readers (the program, after a time-out) see no results file or a whole one.
-bool WriteResultsFile(const std::string& path, const std::string& fragment) {
-  const std::string temporary = path + ".part" + std::to_string(std::random_device()());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << fragment;
-    file.flush();
-    if (!file) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 int RunSearcherClass(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() != 2) return UsageError(err, "SearchFilesZarn expects QUERY RESULTS");
   const std::string& query = args[0];
@@ -112,7 +91,8 @@ int RunSearcherClass(const std::vector<std::string>& args, std::ostream& err) {
   const std::string fragment = outcome.ok()
                                    ? FormatResultsFragment(*outcome)
                                    : FormatErrorFragment(outcome.status().message(), query);
-  if (!WriteResultsFile(resultsPath, fragment)) {
+  // The program, after a time-out, must see no results file or a whole one.
+  if (!ReplaceFileAtomically(resultsPath, fragment)) {
     err << "SearchFilesZarn: cannot write " << resultsPath << ": " << std::strerror(errno) << "\n";
     return kExitFailed;
   }

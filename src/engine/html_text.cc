@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/text_decode.h"
+#include "platform/text_encoding.h"
 
 namespace quillory::engine {
 
@@ -266,7 +266,8 @@ class CExtractor {
       if (j < n && m_html[j] == ';') ++j;
       if (value >= 0x80 && value < 0xA0) {
         // Pages written on Windows number their quotes in the 1252 code page.
-        const std::string mapped = Cp1252ToUtf8(std::string(1, static_cast<char>(value)));
+        const std::string mapped =
+            Cp1252ToUtf8(std::string(1, static_cast<char>(value)), Cp1252Undefined::kC1Control);
         for (char c : mapped) Append(c);
       } else {
         AppendCodePoint(value == 0 ? 0xFFFD : static_cast<unsigned>(value));

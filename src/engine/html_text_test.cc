@@ -72,14 +72,24 @@ TEST(HtmlText, FindsDeclaredCharsetAndMarkup) {
 TEST(TextDecode, ReadsUtf8AndFallsBackToWindows1252) {
   EXPECT_EQ(DecodeUnknownText("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(DecodeUnknownText("caf\xE9 \x93q\x94"), "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D");
-  EXPECT_EQ(DecodeUnknownText("cut \xE2\x82"), "cut ");  // a read capped mid-character
-  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));                 // overlong '/'
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));             // surrogate
+  EXPECT_EQ(DecodeUnknownText("cut \xE2\x82"), "cut ");          // a read capped mid-character
+  EXPECT_EQ(DecodeUnknownText("\x81\xE9"), "\xC2\x81\xC3\xA9");  // undefined 1252 byte: C1 control
   EXPECT_EQ(DecodeDeclaredText("\xE9t\xE9", "ISO-8859-1"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(DecodeDeclaredText("\xC1\xC2", "koi8-r"), "\xD0\xB0\xD0\xB1");  // through iconv
-  EXPECT_EQ(Utf16ToUtf8(std::string("\xFF\xFEh\0i\0", 6)), "hi");
-  EXPECT_EQ(SanitizeUtf8("a\xFF"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(CutUtf8("\xC3\xA9\xC3\xA9", 3), "\xC3\xA9");
+  // Bytes that do not fit the declaration are read as undeclared text.
+  EXPECT_EQ(DecodeDeclaredText("caf\xFF", "euc-jp"), "caf\xC3\xBF");
+  EXPECT_EQ(DecodeDeclaredText("caf\xE9 ", "no-such-charset"), "caf\xC3\xA9 ");
+}
+
+TEST(TextDecode, ReadsUtf16FilesByTheirByteOrderMark) {
+  EXPECT_EQ(DecodeUtf16Text(std::string("\xFF\xFEh\0i\0", 6)), "hi");
+  EXPECT_EQ(DecodeUtf16Text(std::string("\xFE\xFF\0h\0i", 6)), "hi");
+  EXPECT_EQ(DecodeUtf16Text("plain"), "");
+  // A capped read cut a surrogate pair: the orphaned high half is dropped,
+  // while a lone one inside the text is marked.
+  EXPECT_EQ(DecodeUtf16Text(std::string("\xFF\xFEh\0=\xD8", 6)), "h");
+  EXPECT_EQ(DecodeUtf16Text(std::string("\xFE\xFF\0h\xD8=", 6)), "h");
+  EXPECT_EQ(DecodeUtf16Text(std::string("\xFF\xFE=\xD8h\0", 6)), "\xEF\xBF\xBDh");
 }
 
 TEST(DocumentReader, RefusesBinaryAndCapsText) {

@@ -7,15 +7,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <thread>
 #include <unordered_set>
 
+#include "engine/atomic_file.h"
 #include "engine/document_reader.h"
 #include "engine/index_layout.h"
 #include "engine/text_decode.h"
 #include "indexing/text_types.h"
+#include "platform/command_line.h"
+#include "platform/text_encoding.h"
 
 namespace quillory::engine {
 
@@ -26,18 +27,6 @@ namespace {
 // Changes buffered before an intermediate commit, so a run over a huge folder
 // keeps its memory bounded; ordinary folders commit once, at the end.
 constexpr size_t kTextBytesPerCommit = 96u << 20;
-
-std::string LowerAscii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
-bool EndsWith(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
-}
 
 struct FileFacts {
   bool isRegular = false;
@@ -65,7 +54,7 @@ bool EntryExists(const std::string& path) {
 }
 
 std::string KindOfConverted(std::string_view originalName) {
-  const std::string lowered = LowerAscii(originalName);
+  const std::string lowered = ToLower(originalName);
   for (std::string_view ending : {".doc", ".docx", ".wpd", ".rtf"}) {
     if (EndsWith(lowered, ending)) return "word";
   }
@@ -101,27 +90,6 @@ std::vector<std::string> ListFileNames(const std::string& folder, bool& listed) 
   if (error) return names;
   for (const fs::directory_entry& entry : it) names.push_back(entry.path().filename().string());
   return names;
-}
-
-bool WriteMarkerAtomically(const std::string& path, std::string_view contents) {
-  // A name of its own per writer: two indexers finishing together must not
-  // write into one temporary file.
-  const std::string temporary = path + ".tmp" + std::to_string(std::random_device()());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << contents;
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 class CFolderIndexer {
@@ -162,7 +130,7 @@ class CFolderIndexer {
                                           error.get_description());
     }
     const std::string marker = JoinPath(m_options.indexFolder, kSegmentsFile);
-    if (!WriteMarkerAtomically(marker, "Quillory index (Xapian)\n")) {
+    if (!ReplaceFileAtomically(marker, "Quillory index (Xapian)\n")) {
       return Result<IndexerReport>::Error("cannot write " + marker + ": " + std::strerror(errno));
     }
     return m_report;
@@ -246,7 +214,7 @@ class CFolderIndexer {
     }
     for (const std::string& name : names) {
       const std::string path = JoinPath(m_strFolder, name);
-      const std::string lowered = LowerAscii(path);
+      const std::string lowered = ToLower(path);
       if (!IsPlainTextName(lowered, m_textTypes)) continue;
       if (m_converted.count(path) != 0) continue;
       FileFacts facts;
@@ -361,7 +329,7 @@ std::string OriginalNameForTempFile(std::string_view tempName) {
   std::string_view original = tempName.substr(0, tempName.size() - kHtml.size());
   if (EndsWith(original, ".rtf")) {
     const std::string_view presentation = original.substr(0, original.size() - 4);
-    const std::string lowered = LowerAscii(presentation);
+    const std::string lowered = ToLower(presentation);
     if (EndsWith(lowered, ".ppt") || EndsWith(lowered, ".pptx")) original = presentation;
   }
   return std::string(original);

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/text_decode.h"
+#include "platform/text_encoding.h"
 
 // Classes of the fragment, for the page templates' style sheet:
 //   .q-results   the whole fragment (a <div>)

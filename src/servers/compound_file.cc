@@ -1,9 +1,7 @@
 #include "servers/compound_file.h"
 
-#include <cstring>
-
 #include "platform/command_line.h"
-#include "servers/text_encoding.h"
+#include "platform/text_encoding.h"
 
 namespace quillory {
 
@@ -14,20 +12,19 @@ constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 
-uint32_t Read32(std::string_view b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;  // little-endian host assumed, as everywhere on Debian amd64/arm64
-}
-uint16_t Read16(std::string_view b, size_t at) {
-  uint16_t v;
-  std::memcpy(&v, b.data() + at, 2);
-  return v;
-}
-
 }  // namespace
 
 bool LooksLikeCompoundFile(std::string_view bytes) { return bytes.substr(0, 8) == kSignature; }
+
+uint16_t ReadLittleEndian16(std::string_view bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+uint32_t ReadLittleEndian32(std::string_view bytes, size_t at) {
+  return static_cast<uint32_t>(ReadLittleEndian16(bytes, at)) |
+         (static_cast<uint32_t>(ReadLittleEndian16(bytes, at + 2)) << 16);
+}
 
 Result<CCompoundFile> CCompoundFile::Open(std::string_view bytes) {
   CCompoundFile file(bytes);
@@ -40,17 +37,18 @@ Status CCompoundFile::Load() {
   if (m_bytes.size() < 512 || !LooksLikeCompoundFile(m_bytes)) {
     return Status::Error("not a compound document");
   }
-  uint16_t shift = Read16(m_bytes, 30);
+  uint16_t shift = ReadLittleEndian16(m_bytes, 30);
   if (shift != 9 && shift != 12) return Status::Error("damaged compound document (sector size)");
   m_nSectorSize = 1u << shift;
-  if (Read16(m_bytes, 32) != 6) return Status::Error("damaged compound document (mini sectors)");
-  const uint32_t fatSectors = Read32(m_bytes, 44);
-  const uint32_t firstDirectory = Read32(m_bytes, 48);
-  m_nMiniCutoff = Read32(m_bytes, 56);
-  const uint32_t firstMiniFat = Read32(m_bytes, 60);
-  const uint32_t miniFatSectors = Read32(m_bytes, 64);
-  uint32_t difatSector = Read32(m_bytes, 68);
-  const uint32_t difatSectors = Read32(m_bytes, 72);
+  if (ReadLittleEndian16(m_bytes, 32) != 6)
+    return Status::Error("damaged compound document (mini sectors)");
+  const uint32_t fatSectors = ReadLittleEndian32(m_bytes, 44);
+  const uint32_t firstDirectory = ReadLittleEndian32(m_bytes, 48);
+  m_nMiniCutoff = ReadLittleEndian32(m_bytes, 56);
+  const uint32_t firstMiniFat = ReadLittleEndian32(m_bytes, 60);
+  const uint32_t miniFatSectors = ReadLittleEndian32(m_bytes, 64);
+  uint32_t difatSector = ReadLittleEndian32(m_bytes, 68);
+  const uint32_t difatSectors = ReadLittleEndian32(m_bytes, 72);
 
   // Sectors the file really holds (the header occupies the first sector's room).
   const uint64_t sectorsInFile = (m_bytes.size() - 1) / m_nSectorSize;
@@ -63,16 +61,16 @@ Status CCompoundFile::Load() {
   // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
   std::vector<uint32_t> fatSectorList;
   for (uint32_t i = 0; i < 109 && fatSectorList.size() < fatSectors; ++i) {
-    fatSectorList.push_back(Read32(m_bytes, 76 + 4 * i));
+    fatSectorList.push_back(ReadLittleEndian32(m_bytes, 76 + 4 * i));
   }
   const uint32_t perDifat = m_nSectorSize / 4 - 1;
   for (uint32_t n = 0; n < difatSectors && fatSectorList.size() < fatSectors; ++n) {
     int64_t at = sectorOffset(difatSector);
     if (at < 0) return Status::Error("damaged compound document (DIFAT)");
     for (uint32_t i = 0; i < perDifat && fatSectorList.size() < fatSectors; ++i) {
-      fatSectorList.push_back(Read32(m_bytes, static_cast<size_t>(at) + 4 * i));
+      fatSectorList.push_back(ReadLittleEndian32(m_bytes, static_cast<size_t>(at) + 4 * i));
     }
-    difatSector = Read32(m_bytes, static_cast<size_t>(at) + 4 * perDifat);
+    difatSector = ReadLittleEndian32(m_bytes, static_cast<size_t>(at) + 4 * perDifat);
   }
   if (fatSectorList.size() < fatSectors) return Status::Error("damaged compound document (FAT)");
   m_fat.reserve(static_cast<size_t>(fatSectors) * (m_nSectorSize / 4));
@@ -80,7 +78,7 @@ Status CCompoundFile::Load() {
     int64_t at = sectorOffset(sector);
     if (at < 0) return Status::Error("damaged compound document (FAT sector)");
     for (uint32_t i = 0; i < m_nSectorSize / 4; ++i) {
-      m_fat.push_back(Read32(m_bytes, static_cast<size_t>(at) + 4 * i));
+      m_fat.push_back(ReadLittleEndian32(m_bytes, static_cast<size_t>(at) + 4 * i));
     }
   }
 
@@ -91,17 +89,17 @@ Status CCompoundFile::Load() {
   for (size_t at = 0; at + 128 <= directory->size(); at += 128) {
     std::string_view raw(directory->data() + at, 128);
     Entry entry;
-    uint16_t nameBytes = Read16(raw, 64);
+    uint16_t nameBytes = ReadLittleEndian16(raw, 64);
     if (nameBytes > 64) nameBytes = 64;
     if (nameBytes >= 2) nameBytes -= 2;  // the terminating zero
-    entry.name = Utf16LeToUtf8(raw.substr(0, nameBytes));
+    entry.name = Utf16ToUtf8(raw.substr(0, nameBytes), Utf16Order::kLittleEndian);
     entry.type = static_cast<uint8_t>(raw[66]);
-    entry.left = Read32(raw, 68);
-    entry.right = Read32(raw, 72);
-    entry.child = Read32(raw, 76);
-    entry.start = Read32(raw, 116);
-    entry.size = Read32(raw, 120);
-    if (shift == 12) entry.size |= static_cast<uint64_t>(Read32(raw, 124)) << 32;
+    entry.left = ReadLittleEndian32(raw, 68);
+    entry.right = ReadLittleEndian32(raw, 72);
+    entry.child = ReadLittleEndian32(raw, 76);
+    entry.start = ReadLittleEndian32(raw, 116);
+    entry.size = ReadLittleEndian32(raw, 120);
+    if (shift == 12) entry.size |= static_cast<uint64_t>(ReadLittleEndian32(raw, 124)) << 32;
     m_entries.push_back(std::move(entry));
   }
   if (m_entries.empty() || m_entries[0].type != 5) {
@@ -112,7 +110,7 @@ Status CCompoundFile::Load() {
     Result<std::string> miniFat = ReadChain(firstMiniFat, UINT64_MAX, false);
     if (!miniFat.ok()) return miniFat.status();
     for (size_t at = 0; at + 4 <= miniFat->size(); at += 4)
-      m_miniFat.push_back(Read32(*miniFat, at));
+      m_miniFat.push_back(ReadLittleEndian32(*miniFat, at));
     Result<std::string> miniStream = ReadChain(m_entries[0].start, m_entries[0].size, false);
     if (!miniStream.ok()) return miniStream.status();
     m_strMiniStream = std::move(*miniStream);

@@ -20,6 +20,11 @@ namespace quillory {
 // True when the bytes begin with the compound file signature.
 bool LooksLikeCompoundFile(std::string_view bytes);
 
+// The little-endian integers of the container and of the binary formats kept
+// in it. The caller checks that the bytes at..at+1 (at+3) lie within bytes.
+uint16_t ReadLittleEndian16(std::string_view bytes, size_t at);
+uint32_t ReadLittleEndian32(std::string_view bytes, size_t at);
+
 class CCompoundFile {
  public:
   static Result<CCompoundFile> Open(std::string_view bytes);

@@ -53,10 +53,11 @@ std::optional<std::string> StringArgument(const Variant& value, HRESULT* status)
   return std::nullopt;
 }
 
-bool SaveOutputFile(const std::string& path, std::string_view data) {
-  if (WriteWholeFile(path, data)) return true;
+HRESULT SaveOutputFile(ExceptionInfo* exception, const std::string& source, const std::string& path,
+                       std::string_view data) {
+  if (WriteWholeFile(path, data)) return S_OK_;
   DeleteFile(path);
-  return false;
+  return RaiseServerError(exception, source, "Cannot write the file " + path + ".");
 }
 
 }  // namespace quillory

@@ -36,7 +36,9 @@ std::optional<std::string> StringArgument(const Variant& value, HRESULT* status)
 // Writes a file a server saves (a text, sheet or RTF file in the indexer's
 // temporary folder). No fsync: these files are rebuilt when lost, and a sync
 // per document would cost more than the conversion. A failed write removes
-// what it wrote, so no half file is left to be indexed.
-bool SaveOutputFile(const std::string& path, std::string_view data);
+// what it wrote, so no half file is left to be indexed, and raises the
+// server error "Cannot write the file PATH."; S_OK_ when written.
+HRESULT SaveOutputFile(ExceptionInfo* exception, const std::string& source, const std::string& path,
+                       std::string_view data);
 
 }  // namespace quillory

@@ -1,15 +1,13 @@
 #include "servers/document_loader.h"
 
-#include <cstring>
-
 #include "platform/file_system.h"
+#include "platform/text_encoding.h"
 #include "servers/compound_file.h"
 #include "servers/document_format.h"
 #include "servers/helper_programs.h"
 #include "servers/ooxml_readers.h"
 #include "servers/ppt_reader.h"
 #include "servers/rtf_reader.h"
-#include "servers/text_encoding.h"
 
 namespace quillory {
 
@@ -40,9 +38,7 @@ bool IsEncryptedPackage(const CCompoundFile& file) {
 bool IsEncryptedWordBinary(const CCompoundFile& file) {
   auto stream = file.ReadStream("WordDocument");
   if (!stream.ok() || stream->size() < 12) return false;
-  uint16_t flags;
-  std::memcpy(&flags, stream->data() + 10, 2);
-  return (flags & 0x0100) != 0;
+  return (ReadLittleEndian16(*stream, 10) & 0x0100) != 0;
 }
 
 bool HasText(std::string_view text) {
@@ -132,7 +128,7 @@ Result<std::string> LoadWordDocumentText(Env& env, const StandInServerOptions& o
       return cleaned;
     }
     case DocumentFormat::kUtf16Text:
-      return Utf16LeToUtf8(std::string_view(*bytes).substr(2));
+      return Utf16ToUtf8(std::string_view(*bytes).substr(2), Utf16Order::kLittleEndian);
     case DocumentFormat::kText:
       return SanitizeUtf8(bytes->substr(bytes->substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
     case DocumentFormat::kUnknown:

@@ -62,10 +62,8 @@ class CWorksheet : public IDispatchObject {
                               "This server saves worksheets only as tab-separated text "
                               "(formats 20, 21 and -4158).");
     }
-    if (!SaveOutputFile(*target, FormatSheetAsTabText(m_workbook->sheets[m_nIndex]))) {
-      return RaiseServerError(exception, kSource, "Cannot write the file " + *target + ".");
-    }
-    return S_OK_;
+    return SaveOutputFile(exception, kSource, *target,
+                          FormatSheetAsTabText(m_workbook->sheets[m_nIndex]));
   }
 
  private:

@@ -93,23 +93,26 @@ class CPackage {
     return list;
   }
 
-  // The package's main part, checked to have the expected root element.
-  Result<std::string> MainPart(std::string_view expectedRoot, std::string_view kindName) {
+  // Parses the package's main part into document, checked to have the
+  // expected root element, and returns the main part's relationships.
+  Result<std::vector<Relationship>> ParseMainPart(std::string_view expectedRoot,
+                                                  std::string_view kindName,
+                                                  pugi::xml_document& document) {
     auto rels = Relationships("");
     if (!rels.ok()) return rels.status();
     for (const Relationship& rel : *rels) {
       if (rel.type != "officeDocument") continue;
-      pugi::xml_document document;
       Status status = Parse(rel.target, document);
       if (!status.ok()) return status;
       std::string_view root = LocalName(document.document_element());
       if (root != expectedRoot) {
-        return Result<std::string>::Error("the package is not " + std::string(kindName) +
-                                          " (its main part is a " + std::string(root) + ")");
+        return Result<std::vector<Relationship>>::Error(
+            "the package is not " + std::string(kindName) + " (its main part is a " +
+            std::string(root) + ")");
       }
-      return rel.target;
+      return Relationships(rel.target);
     }
-    return Result<std::string>::Error("the package has no main document part");
+    return Result<std::vector<Relationship>>::Error("the package has no main document part");
   }
 
  private:
@@ -414,21 +417,17 @@ Status ReadSlidePart(CPackage& package, const std::string& part, SlideText& slid
 Result<std::string> ReadDocxText(std::string bytes, const ZipLimits& limits) {
   auto package = CPackage::Open(std::move(bytes), limits);
   if (!package.ok()) return package.status();
-  auto main = package->MainPart("document", "a Word document");
-  if (!main.ok()) return main.status();
   pugi::xml_document document;
-  Status status = package->Parse(*main, document);
-  if (!status.ok()) return status;
+  auto rels = package->ParseMainPart("document", "a Word document", document);
+  if (!rels.ok()) return rels.status();
   std::vector<std::string> lines;
   EmitBlocks(Child(document.document_element(), "body"), lines);
 
-  auto rels = package->Relationships(*main);
-  if (!rels.ok()) return rels.status();
   for (std::string_view kind : {"footnotes", "endnotes"}) {
     for (const auto& rel : *rels) {
       if (rel.type != kind) continue;
       pugi::xml_document notes;
-      status = package->Parse(rel.target, notes);
+      Status status = package->Parse(rel.target, notes);
       if (!status.ok()) return status;
       for (pugi::xml_node note : notes.document_element().children()) {
         std::string_view type = Attribute(note, "type");
@@ -446,19 +445,15 @@ Result<std::string> ReadDocxText(std::string bytes, const ZipLimits& limits) {
 Result<std::vector<SheetText>> ReadXlsxSheets(std::string bytes, const ZipLimits& limits) {
   auto package = CPackage::Open(std::move(bytes), limits);
   if (!package.ok()) return package.status();
-  auto main = package->MainPart("workbook", "an Excel workbook");
-  if (!main.ok()) return main.status();
   pugi::xml_document workbook;
-  Status status = package->Parse(*main, workbook);
-  if (!status.ok()) return status;
-  auto rels = package->Relationships(*main);
+  auto rels = package->ParseMainPart("workbook", "an Excel workbook", workbook);
   if (!rels.ok()) return rels.status();
 
   std::vector<std::string> sharedStrings;
   for (const auto& rel : *rels) {
     if (rel.type != "sharedStrings") continue;
     pugi::xml_document sst;
-    status = package->Parse(rel.target, sst);
+    Status status = package->Parse(rel.target, sst);
     if (!status.ok()) return status;
     for (pugi::xml_node item : sst.document_element().children()) {
       if (LocalName(item) != "si") continue;
@@ -484,12 +479,8 @@ Result<std::vector<SheetText>> ReadXlsxSheets(std::string bytes, const ZipLimits
 Result<std::vector<SlideText>> ReadPptxSlides(std::string bytes, const ZipLimits& limits) {
   auto package = CPackage::Open(std::move(bytes), limits);
   if (!package.ok()) return package.status();
-  auto main = package->MainPart("presentation", "a PowerPoint presentation");
-  if (!main.ok()) return main.status();
   pugi::xml_document presentation;
-  Status status = package->Parse(*main, presentation);
-  if (!status.ok()) return status;
-  auto rels = package->Relationships(*main);
+  auto rels = package->ParseMainPart("presentation", "a PowerPoint presentation", presentation);
   if (!rels.ok()) return rels.status();
 
   std::vector<SlideText> slides;
@@ -498,7 +489,7 @@ Result<std::vector<SlideText>> ReadPptxSlides(std::string bytes, const ZipLimits
     const auto* rel = FindRelationship(*rels, Attribute(id, "id", true));
     if (rel == nullptr || rel->type != "slide") continue;
     SlideText slide;
-    status = ReadSlidePart(*package, rel->target, slide, false);
+    Status status = ReadSlidePart(*package, rel->target, slide, false);
     if (!status.ok()) return status;
     auto slideRels = package->Relationships(rel->target);
     if (!slideRels.ok()) return slideRels.status();

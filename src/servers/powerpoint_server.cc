@@ -53,10 +53,7 @@ class CPresentation : public IDispatchObject {
       return RaiseServerError(exception, kSource,
                               "This server saves presentations only as RTF (format 6).");
     }
-    if (!SaveOutputFile(*target, WriteRtfDocument(m_slides))) {
-      return RaiseServerError(exception, kSource, "Cannot write the file " + *target + ".");
-    }
-    return S_OK_;
+    return SaveOutputFile(exception, kSource, *target, WriteRtfDocument(m_slides));
   }
 
  private:

@@ -1,12 +1,11 @@
 #include "servers/ppt_reader.h"
 
-#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "platform/text_encoding.h"
 #include "servers/compound_file.h"
-#include "servers/text_encoding.h"
 
 namespace quillory {
 
@@ -45,23 +44,16 @@ struct Record {
   bool IsContainer() const { return version == 0xF; }
 };
 
-uint32_t Read32(std::string_view b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
 // The record at offset, when its header and body lie within the stream.
 std::optional<Record> RecordAt(std::string_view stream, size_t offset) {
   if (offset > stream.size() || stream.size() - offset < 8) return std::nullopt;
   Record r;
-  uint16_t verInstance;
-  std::memcpy(&verInstance, stream.data() + offset, 2);
-  std::memcpy(&r.type, stream.data() + offset + 2, 2);
+  const uint16_t verInstance = ReadLittleEndian16(stream, offset);
+  r.type = ReadLittleEndian16(stream, offset + 2);
   r.version = verInstance & 0xF;
   r.instance = verInstance >> 4;
   r.bodyStart = offset + 8;
-  r.bodyLength = Read32(stream, offset + 4);
+  r.bodyLength = ReadLittleEndian32(stream, offset + 4);
   if (r.bodyLength > stream.size() - r.bodyStart) return std::nullopt;
   return r;
 }
@@ -83,7 +75,8 @@ std::vector<Record> Children(std::string_view stream, const Record& parent) {
 // A text atom's text: paragraphs end with CR, a vertical tab breaks a line.
 std::vector<std::string> AtomParagraphs(std::string_view stream, const Record& r) {
   std::string_view body = stream.substr(r.bodyStart, r.bodyLength);
-  std::string text = r.type == kTextCharsAtom ? Utf16LeToUtf8(body) : Latin1ToUtf8(body);
+  std::string text =
+      r.type == kTextCharsAtom ? Utf16ToUtf8(body, Utf16Order::kLittleEndian) : Latin1ToUtf8(body);
   std::vector<std::string> paragraphs;
   std::string current;
   for (char c : text) {
@@ -138,7 +131,7 @@ void CollectDrawingText(std::string_view stream, const Record& container, int de
       for (const Record& atom : Children(stream, child)) {
         if (atom.type == kOutlineTextRefAtom) reference = true;
         if (atom.type == kTextHeaderAtom && atom.bodyLength >= 4) {
-          block.textType = Read32(stream, atom.bodyStart);
+          block.textType = ReadLittleEndian32(stream, atom.bodyStart);
         }
         if (IsTextAtom(atom)) {
           for (std::string& p : AtomParagraphs(stream, atom))
@@ -162,7 +155,7 @@ class CPptReader {
     if (!cu || cu->type != kCurrentUserAtom || cu->bodyLength < 12) {
       return Result<std::vector<SlideText>>::Error("no current user record");
     }
-    uint32_t offset = Read32(currentUser, cu->bodyStart + 8);
+    uint32_t offset = ReadLittleEndian32(currentUser, cu->bodyStart + 8);
     std::optional<uint32_t> documentRef;
     std::set<uint32_t> visited;
     while (offset != 0 || !documentRef) {
@@ -179,10 +172,10 @@ class CPptReader {
         if (edit->bodyLength >= 32) {
           return Result<std::vector<SlideText>>::Error("password-protected");
         }
-        documentRef = Read32(m_stream, edit->bodyStart + 16);
+        documentRef = ReadLittleEndian32(m_stream, edit->bodyStart + 16);
       }
-      ReadPersistDirectory(Read32(m_stream, edit->bodyStart + 12));
-      offset = Read32(m_stream, edit->bodyStart + 8);
+      ReadPersistDirectory(ReadLittleEndian32(m_stream, edit->bodyStart + 12));
+      offset = ReadLittleEndian32(m_stream, edit->bodyStart + 8);
     }
     std::optional<Record> document = PersistObject(*documentRef, kDocument);
     if (!document) return Result<std::vector<SlideText>>::Error("no document record");
@@ -199,16 +192,16 @@ class CPptReader {
       for (const Record& r : Children(m_stream, list)) {
         if (r.type == kSlidePersistAtom && r.bodyLength >= 16) {
           SlideEntry entry;
-          entry.persistRef = Read32(m_stream, r.bodyStart);
+          entry.persistRef = ReadLittleEndian32(m_stream, r.bodyStart);
           if (list.instance == 0) {
             slides.push_back(std::move(entry));
             current = &slides.back();
           } else {
-            uint32_t notesId = Read32(m_stream, r.bodyStart + 12);
+            uint32_t notesId = ReadLittleEndian32(m_stream, r.bodyStart + 12);
             current = &(notesById[notesId] = std::move(entry));
           }
         } else if (current != nullptr && r.type == kTextHeaderAtom && r.bodyLength >= 4) {
-          current->listText.push_back(TextBlock{Read32(m_stream, r.bodyStart), {}});
+          current->listText.push_back(TextBlock{ReadLittleEndian32(m_stream, r.bodyStart), {}});
         } else if (current != nullptr && IsTextAtom(r)) {
           if (current->listText.empty()) current->listText.push_back(TextBlock{});
           for (std::string& p : AtomParagraphs(m_stream, r)) {
@@ -229,7 +222,7 @@ class CPptReader {
         for (const TextBlock& block : drawing) AddBlock(slide, block, false);
         for (const Record& r : Children(m_stream, *container)) {
           if (r.type != kSlideAtom || r.bodyLength < 20) continue;
-          uint32_t notesId = Read32(m_stream, r.bodyStart + 16);
+          uint32_t notesId = ReadLittleEndian32(m_stream, r.bodyStart + 16);
           auto notes = notesById.find(notesId);
           if (notesId == 0 || notes == notesById.end()) continue;
           for (const TextBlock& block : notes->second.listText) AddBlock(slide, block, true);
@@ -273,12 +266,12 @@ class CPptReader {
     size_t at = dir->bodyStart;
     const size_t end = dir->bodyStart + dir->bodyLength;
     while (at + 4 <= end) {
-      uint32_t packed = Read32(m_stream, at);
+      uint32_t packed = ReadLittleEndian32(m_stream, at);
       at += 4;
       uint32_t first = packed & 0xFFFFF;
       uint32_t count = packed >> 20;
       for (uint32_t i = 0; i < count && at + 4 <= end; ++i, at += 4) {
-        m_persist.emplace(first + i, Read32(m_stream, at));
+        m_persist.emplace(first + i, ReadLittleEndian32(m_stream, at));
       }
     }
   }

@@ -84,6 +84,12 @@ TEST(RtfReader, RefusesOtherDataAndSurvivesHostileNesting) {
   EXPECT_EQ(ReadRtfText("{\\rtf1 a\\u99999999999999?b\\bin99999999999 cd}").value(), "ab");
 }
 
+TEST(RtfWriter, MarksBytesThatAreNotUtf8) {
+  EXPECT_EQ(EscapeRtfText("a\xE0\x80\xAF"), "a\\u-3?\\u-3?\\u-3?");          // overlong '/'
+  EXPECT_EQ(EscapeRtfText("\xED\xA0\x80"), "\\u-3?\\u-3?\\u-3?");            // surrogate
+  EXPECT_EQ(EscapeRtfText("\xF4\x90\x80\x80"), "\\u-3?\\u-3?\\u-3?\\u-3?");  // past U+10FFFF
+}
+
 TEST(RtfWriter, WritesAnOutlineThatReadsBack) {
   std::vector<SlideText> slides(2);
   slides[0].title = "Caf\xC3\xA9 {plans} \\ 2024";
@@ -108,17 +114,14 @@ TEST(RtfWriter, WritesAnOutlineThatReadsBack) {
 
 // ---- Text helpers ----------------------------------------------------------
 
-TEST(TextEncoding, RepairsUtf8AndLineEnds) {
-  EXPECT_EQ(SanitizeUtf8("ok \xC3\xA9"), "ok \xC3\xA9");
-  EXPECT_EQ(SanitizeUtf8("bad \xC3 x"), "bad \xEF\xBF\xBD x");
-  EXPECT_EQ(SanitizeUtf8("\xE0\x80\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
-  EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-  EXPECT_EQ(Utf16LeToUtf8(std::string("a\0=\xD8\x00\xDE", 6)), "a\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf16LeToUtf8(std::string("=\xD8"
-                                      "a\0",
-                                      4)),
-            "\xEF\xBF\xBD"
-            "a");  // lone surrogate
+TEST(TextEncoding, ConvertsCodePagesAndLineEnds) {
+  EXPECT_EQ(CodePageToUtf8("caf\xE9 \x80", 1252), "caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(CodePageToUtf8("\x81", 1252), "\xEF\xBF\xBD");  // undefined in 1252
+  EXPECT_EQ(CodePageToUtf8("\x80", 28591), "\xC2\x80");     // Latin-1
+  EXPECT_EQ(CodePageToUtf8("\xE0\xE1", 1251), "\xD0\xB0\xD0\xB1");
+  EXPECT_EQ(CodePageToUtf8("\x82\xA0x\x82", 932), "\xE3\x81\x82x\xEF\xBF\xBD");  // cut short
+  EXPECT_EQ(CodePageToUtf8("ok \xC3", 65001), "ok \xEF\xBF\xBD");
+  EXPECT_EQ(CodePageToUtf8("\xE9", 12345), "\xC3\xA9");  // unknown: read as 1252
   EXPECT_EQ(ToCrLf("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "servers/text_encoding.h"
 
 namespace quillory {

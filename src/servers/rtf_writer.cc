@@ -2,30 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/text_encoding.h"
+
 namespace quillory {
 
 namespace {
-
-// Decodes one code point of UTF-8 at i (advancing i); invalid bytes give U+FFFD.
-uint32_t NextCodePoint(std::string_view s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  int length = c < 0x80 ? 1 : c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (length == 0 || i + length > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  uint32_t cp = length == 1 ? c : (c & (0x7F >> length));
-  for (int k = 1; k < length; ++k) {
-    unsigned char next = static_cast<unsigned char>(s[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  i += length;
-  return cp;
-}
 
 void AppendUnicodeUnit(std::string& out, uint32_t unit) {
   // \u takes a signed 16-bit number.
@@ -46,7 +27,7 @@ std::string EscapeRtfText(std::string_view utf8) {
   out.reserve(utf8.size() + 8);
   size_t i = 0;
   while (i < utf8.size()) {
-    uint32_t cp = NextCodePoint(utf8, i);
+    uint32_t cp = NextUtf8CodePoint(utf8, i);
     if (cp == '\\' || cp == '{' || cp == '}') {
       out.push_back('\\');
       out.push_back(static_cast<char>(cp));

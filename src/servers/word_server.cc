@@ -95,10 +95,7 @@ class CWordDocument : public IDispatchObject {
     }
     std::string text = ToCrLf(m_strText);
     if (!text.empty() && text.back() != '\n') text += "\r\n";
-    if (!SaveOutputFile(*target, text)) {
-      return RaiseServerError(exception, kSource, "Cannot write the file " + *target + ".");
-    }
-    return S_OK_;
+    return SaveOutputFile(exception, kSource, *target, text);
   }
 
   std::shared_ptr<WordInstance> m_instance;
