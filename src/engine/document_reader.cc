@@ -42,7 +42,7 @@ Result<ExtractedDocument> ExtractDocument(std::string bytes, DocumentFormat form
   document.wasCut = fileWasCut;
   if (format == DocumentFormat::kSniff && BeginsWithMarkup(bytes)) {
     document.isHtml = true;
-    const std::string utf8 = DecodeDeclaredText(bytes, FindDeclaredCharset(bytes));
+    const std::string utf8 = DecodeDeclaredText(bytes, FindDeclaredCharset(bytes), fileWasCut);
     bytes.clear();
     bytes.shrink_to_fit();
     HtmlText html = ExtractHtmlText(utf8);
@@ -50,7 +50,7 @@ Result<ExtractedDocument> ExtractDocument(std::string bytes, DocumentFormat form
     document.text = std::move(html.body);
   } else {
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    document.text = DecodeUnknownText(bytes);
+    document.text = DecodeUnknownText(bytes, fileWasCut);
   }
   if (document.text.size() > maxTextBytes) {
     document.text.resize(CutUtf8(document.text, maxTextBytes).size());

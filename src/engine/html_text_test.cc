@@ -72,7 +72,9 @@ TEST(HtmlText, FindsDeclaredCharsetAndMarkup) {
 TEST(TextDecode, ReadsUtf8AndFallsBackToWindows1252) {
   EXPECT_EQ(DecodeUnknownText("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(DecodeUnknownText("caf\xE9 \x93q\x94"), "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D");
-  EXPECT_EQ(DecodeUnknownText("cut \xE2\x82"), "cut ");          // a read capped mid-character
+  EXPECT_EQ(DecodeUnknownText("cut \xE2\x82", /*wasCut=*/true), "cut ");  // capped mid-character
+  EXPECT_EQ(DecodeUnknownText("caf\xE9"),
+            "caf\xC3\xA9");  // a whole Latin-1 file keeps its last letter
   EXPECT_EQ(DecodeUnknownText("\x81\xE9"), "\xC2\x81\xC3\xA9");  // undefined 1252 byte: C1 control
   EXPECT_EQ(DecodeDeclaredText("\xE9t\xE9", "ISO-8859-1"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(DecodeDeclaredText("\xC1\xC2", "koi8-r"), "\xD0\xB0\xD0\xB1");  // through iconv

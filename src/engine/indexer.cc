@@ -162,12 +162,28 @@ class CFolderIndexer {
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(500));
+      } catch (const Xapian::DatabaseError& error) {
+        // Corrupt tables, a wrong format, unreadable files: not the lock.
+        return RefuseDamagedIndex(error);
       } catch (const Xapian::Error& error) {
         return Status::Error("the index " + m_options.indexFolder +
-                             " cannot be opened: " + error.get_description() +
-                             (m_options.createNew ? "" : " (rebuild it with -create)"));
+                             " cannot be opened: " + error.get_description());
       }
     }
+  }
+
+  // An index that cannot be opened takes no more documents. Its marker goes,
+  // so that the program sees no index and builds a new one at its next pass
+  // instead of failing on this one for ever.
+  Status RefuseDamagedIndex(const Xapian::Error& error) {
+    std::string message =
+        "the index " + m_options.indexFolder + " cannot be opened: " + error.get_description();
+    if (!m_options.createNew) {
+      std::error_code ignored;
+      fs::remove(JoinPath(m_options.indexFolder, kSegmentsFile), ignored);
+      message += "; it is marked for rebuilding";
+    }
+    return Status::Error(message);
   }
 
   void IndexConvertedFiles() {

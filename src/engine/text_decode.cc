@@ -20,24 +20,24 @@ std::string NormalizeCharsetName(std::string_view charset) {
 
 }  // namespace
 
-std::string DecodeUnknownText(std::string_view bytes) {
-  const std::string_view trimmed = TrimIncompleteUtf8Tail(bytes);
+std::string DecodeUnknownText(std::string_view bytes, bool wasCut) {
+  const std::string_view trimmed = wasCut ? TrimIncompleteUtf8Tail(bytes) : bytes;
   if (IsValidUtf8(trimmed)) return std::string(trimmed);
   return Cp1252ToUtf8(bytes, Cp1252Undefined::kC1Control);
 }
 
-std::string DecodeDeclaredText(std::string_view bytes, std::string_view charset) {
+std::string DecodeDeclaredText(std::string_view bytes, std::string_view charset, bool wasCut) {
   const std::string name = NormalizeCharsetName(charset);
   if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii" ||
       name == "iso-8859-1" || name == "iso8859-1" || name == "latin1" || name == "latin-1" ||
       name == "windows-1252" || name == "cp1252" || name == "x-user-defined") {
     // Text declared as Latin-1 that happens to be valid UTF-8 is almost always
     // UTF-8 with a stale declaration; the reverse never happens by chance.
-    return DecodeUnknownText(bytes);
+    return DecodeUnknownText(bytes, wasCut);
   }
   std::optional<std::string> converted = IconvToUtf8(bytes, name, InvalidBytes::kFail);
   if (converted) return std::move(*converted);
-  return DecodeUnknownText(bytes);
+  return DecodeUnknownText(bytes, wasCut);
 }
 
 bool HasUtf16Bom(std::string_view bytes) {

@@ -291,10 +291,20 @@ TEST_F(EngineTest, MissingOrDamagedIndexSaysSo) {
   EXPECT_NE(html.find("class=\"q-error\""), std::string::npos);
   EXPECT_NE(html.find("index"), std::string::npos);
 
-  fs::create_directories(IndexFolder());
-  m_scratch.Write("Quillory/res/index/iamglass", "not a database");
+  WriteDoc("note.txt", "zanzibar");
+  Index(/*create=*/true);
+  m_scratch.Write("Quillory/res/index/postlist.glass", "not a database table");
   html = Search("anything", 1);
   EXPECT_NE(html.find("class=\"q-error\""), std::string::npos);
+
+  // The indexer refuses to add to it and takes the marker away, so that the
+  // program builds a new index at its next pass.
+  CaptureResult refused =
+      Run({"-index", IndexFolder(), Docs(), Temp()}, Res() + "/indexer", "IndexHTMLZarn");
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_FALSE(fs::exists(IndexFolder() + "/segments"));
+  EXPECT_EQ(Index(/*create=*/true).exitCode, 0);
+  EXPECT_EQ(SortedHits("zanzibar"), "note.txt");
 }
 
 TEST_F(EngineTest, TwoIndexersOnOneIndexBothSucceed) {
