@@ -33,6 +33,8 @@ constexpr char kUsage[] =
     "      must occur), AND, OR, NOT, -word, \"a phrase\", prefix*, title:word.\n"
     "\n"
     "The class path (-classpath may be spelled -cp) is accepted and ignored.\n"
+    "QUILLORY_ENGINE_WORKERS=N sets the threads that build documents while\n"
+    "indexing (1: none besides the main one; unset: one per core, at most 4).\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
 constexpr int kExitFailed = 1;
@@ -46,6 +48,15 @@ int UsageError(std::ostream& err, const std::string& problem) {
 // The snippet source size can be varied for the benchmark (bench/engine).
 size_t SnippetSourceBytesFromEnvironment() {
   const char* value = std::getenv("QUILLORY_SNIPPET_BYTES");
+  if (value == nullptr || *value == '\0') return 0;
+  const long long parsed = std::atoll(value);
+  return parsed > 0 ? static_cast<size_t>(parsed) : 0;
+}
+
+// The threads that build documents (0: one per core). Setting 1 gives the
+// run on one thread, which the tests compare with the parallel one.
+size_t WorkerThreadsFromEnvironment() {
+  const char* value = std::getenv("QUILLORY_ENGINE_WORKERS");
   if (value == nullptr || *value == '\0') return 0;
   const long long parsed = std::atoll(value);
   return parsed > 0 ? static_cast<size_t>(parsed) : 0;
@@ -70,6 +81,7 @@ int RunIndexerClass(const std::vector<std::string>& args, std::ostream& out, std
   options.tempFolder = args[i + 2];
   options.textTypes = LoadTextTypes("textfiletypes.txt");
   options.snippetSourceBytes = SnippetSourceBytesFromEnvironment();
+  options.workerThreads = WorkerThreadsFromEnvironment();
 
   Result<IndexerReport> report = RunIndexer(options, err);
   if (!report.ok()) {

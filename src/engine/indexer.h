@@ -32,6 +32,11 @@ struct IndexerOptions {
   size_t maxTextBytes = 20u << 20;
   size_t snippetSourceBytes = 0;  // 0: the default of index_layout.h
   int64_t lockWaitMs = 15 * 60 * 1000;
+  // Threads that read documents and build their terms: 0 picks one per core
+  // (at most 4); 1 builds everything on the calling thread. Small folders are
+  // built on the calling thread whatever the number. The index is the same
+  // for any number: documents are added in the order of the folder.
+  size_t workerThreads = 0;
 };
 
 struct IndexerReport {

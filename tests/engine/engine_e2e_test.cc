@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +53,9 @@ class EngineTest : public ::testing::Test {
   }
 
   CaptureResult Run(std::vector<std::string> classArguments, const std::string& workingFolder,
-                    const std::string& className) {
+                    const std::string& className, std::vector<std::string> environment = {}) {
     LaunchRequest request;
+    request.extraEnvironment = std::move(environment);
     request.arguments = {EngineProgram(), "-classpath", "a.jar;b.jar;" + Res(), className};
     request.arguments.insert(request.arguments.end(), classArguments.begin(), classArguments.end());
     request.workingFolder = workingFolder;
@@ -62,14 +64,15 @@ class EngineTest : public ::testing::Test {
     return result.ok() ? *result : CaptureResult{};
   }
 
-  CaptureResult Index(bool create = false, const std::string& folder = "") {
+  CaptureResult Index(bool create = false, const std::string& folder = "",
+                      std::vector<std::string> environment = {}) {
     std::vector<std::string> args;
     if (create) args.push_back("-create");
     for (const std::string& arg :
          {std::string("-index"), IndexFolder(), folder.empty() ? Docs() : folder, Temp()}) {
       args.push_back(arg);
     }
-    CaptureResult result = Run(args, Res() + "/indexer", "IndexHTMLZarn");
+    CaptureResult result = Run(args, Res() + "/indexer", "IndexHTMLZarn", std::move(environment));
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return result;
   }
@@ -319,6 +322,42 @@ TEST_F(EngineTest, TwoIndexersOnOneIndexBothSucceed) {
   EXPECT_EQ(first.exitCode, 0);
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(SortedHits("concurrent"), "a.txt b.txt");
+}
+
+// A folder big enough for the indexer to build its documents on worker
+// threads: all of them are found, and a second run finds them unchanged.
+TEST_F(EngineTest, LargeFolderIsIndexedOnWorkerThreads) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("small" + std::to_string(i) + ".txt");
+    WriteDoc(names.back(), "sharedword only" + std::to_string(i) + " in this note\n");
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::string text = "sharedword ";
+    while (text.size() < 200000) text += "bulk" + std::to_string(text.size() % 997) + " ";
+    names.push_back("large" + std::to_string(i) + ".txt");
+    WriteDoc(names.back(), text + "endof" + std::to_string(i));
+  }
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
+
+  const std::vector<std::string> workers = {"QUILLORY_ENGINE_WORKERS=4"};
+  const CaptureResult first = Index(true, "", workers);
+  EXPECT_NE(first.output.find("43 indexed, 0 unchanged, 0 removed, 0 skipped"), std::string::npos)
+      << first.output;
+  EXPECT_EQ(SortedHits("sharedword"), all);
+  EXPECT_EQ(SortedHits("only17"), "small17.txt");
+  EXPECT_EQ(SortedHits("endof2"), "large2.txt");
+
+  const CaptureResult second = Index(false, "", workers);
+  EXPECT_NE(second.output.find("0 indexed, 43 unchanged, 0 removed, 0 skipped"), std::string::npos)
+      << second.output;
+
+  // The same folder built on one thread gives the same answers.
+  Index(true, "", {"QUILLORY_ENGINE_WORKERS=1"});
+  EXPECT_EQ(SortedHits("sharedword"), all);
+  EXPECT_EQ(SortedHits("endof2"), "large2.txt");
 }
 
 TEST_F(EngineTest, CommandLineMistakesAreUsageErrors) {
