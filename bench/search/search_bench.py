@@ -83,7 +83,7 @@ def main():
         files, total = engine_bench.build_corpus(corpus, options.scale)
         print("corpus: %d files, %.1f MB" % (files, total / 1e6))
         engine_bench.log("indexing...")
-        seconds, _ = indexer.index_pass(corpus, create=True)
+        seconds = indexer.index_pass(corpus, create=True)[0]
         print("index: %.1f MB in %.1f s" % (indexer.index_size() / 1e6, seconds))
     queries, _truth = engine_bench.make_queries(corpus, random.Random(42), options.queries)
 
