@@ -501,6 +501,10 @@ class CFolderIndexer {
     generator.index_text(DecodeUnknownText(name));
     generator.increase_termpos();
     generator.index_text(extracted.text);
+    // The generator keeps a reference to its document, and Xapian counts
+    // references without atomics: it lets go here, on the building thread,
+    // so the document handed over has a single owner.
+    generator.set_document(Xapian::Document());
 
     document.add_boolean_term(TermKey(kUniquePrefix, path));
     document.add_boolean_term(TermKey(kFolderPrefix, m_strFolder));
