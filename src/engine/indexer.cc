@@ -271,6 +271,8 @@ class CFolderIndexer {
       RemoveVanishedDocuments();
       m_database.commit();
       m_database.close();
+    } catch (const Xapian::DatabaseCorruptError& error) {
+      return RefuseDamagedIndex(error);
     } catch (const Xapian::Error& error) {
       return Result<IndexerReport>::Error("the index could not be written: " +
                                           error.get_description());
@@ -286,8 +288,13 @@ class CFolderIndexer {
   Status OpenDatabase() {
     std::error_code ignored;
     fs::create_directories(m_options.indexFolder, ignored);
+    // No sync per run: the pass starts one indexer per folder, and five
+    // fdatasync calls per commit were nearly half of a first pass. The pass
+    // syncs the index's file system once at its end, and an index that a
+    // system crash leaves damaged is marked for rebuilding when met.
     const int flags =
-        m_options.createNew ? Xapian::DB_CREATE_OR_OVERWRITE : Xapian::DB_CREATE_OR_OPEN;
+        (m_options.createNew ? Xapian::DB_CREATE_OR_OVERWRITE : Xapian::DB_CREATE_OR_OPEN) |
+        Xapian::DB_NO_SYNC;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.lockWaitMs);
     auto pause = std::chrono::milliseconds(20);
@@ -318,12 +325,12 @@ class CFolderIndexer {
     }
   }
 
-  // An index that cannot be opened takes no more documents. Its marker goes,
+  // An index that cannot be opened or read takes no more documents. Its marker goes,
   // so that the program sees no index and builds a new one at its next pass
   // instead of failing on this one for ever.
   Status RefuseDamagedIndex(const Xapian::Error& error) {
     std::string message =
-        "the index " + m_options.indexFolder + " cannot be opened: " + error.get_description();
+        "the index " + m_options.indexFolder + " is unusable: " + error.get_description();
     if (!m_options.createNew) {
       std::error_code ignored;
       fs::remove(JoinPath(m_options.indexFolder, kSegmentsFile), ignored);

@@ -134,6 +134,9 @@ void CPropertySheetIndex::RunPassOverRoots(const std::vector<std::string>& roots
   converter.QuitWord();
   // Documents converted into an index that is gone are not in any index now.
   if (m_bIndexLostThisPass) m_mapSeen.clear();
+  // The indexer commits without syncing; the index is made durable here,
+  // once per pass, before the register says its documents are in it.
+  if (m_bIndexWrittenThisPass) SyncFileSystemOf(IndexFolderPath());
   SaveRegister();
 }
 

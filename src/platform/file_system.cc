@@ -64,7 +64,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBy
   }
   std::string data;
   if (S_ISREG(st.st_mode) && st.st_size > 0)
-    data.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), maxBytes)));
+    data.reserve(
+        static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), maxBytes)));
   char buffer[65536];
   while (data.size() < maxBytes) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, maxBytes - data.size()));
@@ -93,8 +94,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
   static std::atomic<unsigned> counter{0};
   // The temporary file lies beside the target so that the rename stays in one
   // file system and replaces the target in one step.
-  std::string temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(counter.fetch_add(1));
+  std::string temporary =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
@@ -170,6 +171,14 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool SyncFileSystemOf(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return std::nullopt;
@@ -183,9 +192,12 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
     if (type == DT_UNKNOWN) {
       struct stat st;
       if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(st.st_mode)) type = DT_DIR;
-        else if (S_ISLNK(st.st_mode)) type = DT_LNK;
-        else type = DT_REG;
+        if (S_ISDIR(st.st_mode))
+          type = DT_DIR;
+        else if (S_ISLNK(st.st_mode))
+          type = DT_LNK;
+        else
+          type = DT_REG;
       }
     }
     item.isDirectory = type == DT_DIR;

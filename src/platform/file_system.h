@@ -26,14 +26,13 @@ struct FolderEntry {
   bool isSymlink = false;
 };
 
-bool FileExists(const std::string& path);     // any kind of entry (no link following)
-bool IsDirectory(const std::string& path);    // follows links
+bool FileExists(const std::string& path);   // any kind of entry (no link following)
+bool IsDirectory(const std::string& path);  // follows links
 std::optional<FileStatus> GetFileStatus(const std::string& path);  // follows links
 
 // Whole contents; nullopt when the file cannot be opened or read.
 // maxBytes caps what is read (the rest is ignored).
-std::optional<std::string> ReadWholeFile(const std::string& path,
-                                         uint64_t maxBytes = UINT64_MAX);
+std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes = UINT64_MAX);
 // Creates or truncates the file and writes data. False on any failure.
 bool WriteWholeFile(const std::string& path, std::string_view data);
 // Writes a temporary file beside path, then renames it over path: readers see
@@ -48,6 +47,9 @@ bool CopyFile(const std::string& from, const std::string& to, bool overwrite);
 // Renames without ever replacing an existing target. False when the target
 // exists or the move fails.
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
+
+// Writes everything cached for the file system that holds path to disk.
+bool SyncFileSystemOf(const std::string& path);
 
 // Lists a folder; nullopt when it cannot be opened or is not a folder.
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);

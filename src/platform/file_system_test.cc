@@ -67,6 +67,8 @@ TEST(FileSystem, CopyRespectsOverwriteAndReadCaps) {
   EXPECT_TRUE(CreateFolders(scratch / "x/y/z"));
   EXPECT_TRUE(IsDirectory(scratch / "x/y/z"));
   EXPECT_EQ(JoinPath("/a/", "/b"), "/a/b");
+  EXPECT_TRUE(SyncFileSystemOf(scratch.Path()));
+  EXPECT_FALSE(SyncFileSystemOf(scratch / "missing"));
 }
 
 }  // namespace
