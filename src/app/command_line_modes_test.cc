@@ -54,7 +54,8 @@ TEST(CommandLineSearch, ArgumentsBecomeOneCommandLine) {
       {{"quillory", "-i"}, "-i"},
       {{"quillory", "  -i"}, "-i"},
       {{"quillory", "-i "}, "-i "},
-      {{"quillory", R"(Query="a b" Output_File="/o.html")"}, R"(Query="a b" Output_File="/o.html")"},
+      {{"quillory", R"(Query="a b" Output_File="/o.html")"},
+       R"(Query="a b" Output_File="/o.html")"},
       // What a shell leaves of: quillory Query="a b" Output_File="/o.html"
       {{"quillory", "Query=a b", "Output_File=/o.html"}, R"(Query="a b" Output_File="/o.html")"},
       {{"quillory", "Query=\"x\"", "Output_File=/o.html"}, R"(Query="x" Output_File="/o.html")"},

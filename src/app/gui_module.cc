@@ -64,8 +64,8 @@ void InstallGuiMessagePresenter(Env& env) {
       SetMessagePresenter(nullptr);  // no window layer: standard error from now on
       return borrowed->ShowMessage(text, kind);
     }
-    return ToAnswer(module->showMessage(std::string(text).c_str(),
-                                        kind == MessageBoxKind::kYesNo ? 1 : 0, 0));
+    return ToAnswer(
+        module->showMessage(std::string(text).c_str(), kind == MessageBoxKind::kYesNo ? 1 : 0, 0));
   });
 }
 

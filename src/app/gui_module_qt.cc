@@ -20,8 +20,8 @@ QApplication* Application() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int QuilloryGuiShowMessage(const char* text,
-                                                                               int kind,
-                                                                               int autoCloseMs) {
+                                                                             int kind,
+                                                                             int autoCloseMs) {
   Application();
   QMessageBox box;
   box.setWindowTitle(QStringLiteral("Quillory"));

@@ -6,20 +6,14 @@
 #include "app/quillory_app.h"
 #include "platform/automation.h"
 #include "platform/env.h"
-
-#if defined(QUILLORY_HAVE_SERVERS) && __has_include("servers/stand_in_servers.h")
-#define QUILLORY_SERVERS_READY 1
 #include "servers/stand_in_servers.h"
-#endif
 
 int main(int argc, char** argv) {
   using namespace quillory;
   const std::string commandLine = CommandLineFromArguments(argc, argv);
   Env& env = DefaultEnv();
   CAutomationRegistry registry;
-#if QUILLORY_SERVERS_READY
   RegisterStandInServers(registry, env);
-#endif
   // The unattended pass never waits for a user: its messages go to standard error.
   if (ChooseRunMode(commandLine) != RunMode::kUnattendedIndexing) InstallGuiMessagePresenter(env);
   CQuilloryApp app(env, registry);

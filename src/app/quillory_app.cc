@@ -6,18 +6,11 @@
 #include "env/folders.h"
 #include "env/program_runner.h"
 #include "env/settings.h"
-#include "platform/command_line.h"
-
-#if defined(QUILLORY_HAVE_SEARCH) && __has_include("search/property_page_search.h")
-#include "search/property_page_search.h"
-#include "search/search_run.h"
-#define QUILLORY_SEARCH_READY 1
-#endif
-#if defined(QUILLORY_HAVE_INDEXING) && __has_include("indexing/unattended_pass.h")
 #include "indexing/property_sheet_index.h"
 #include "indexing/unattended_pass.h"
-#define QUILLORY_INDEXING_READY 1
-#endif
+#include "platform/command_line.h"
+#include "search/property_page_search.h"
+#include "search/search_run.h"
 
 namespace quillory {
 
@@ -61,9 +54,7 @@ bool CQuilloryApp::InitInstance(const std::string& commandLine) {
 }
 
 bool CQuilloryApp::TriggerSearch() {
-#if QUILLORY_SEARCH_READY
   if (m_pSearchPage) m_pSearchPage->OnSearch();
-#endif
   return true;
 }
 
@@ -82,7 +73,6 @@ void CQuilloryApp::RunCommandLineSearch(const std::string& commandLine) {
     m_nExitCode = kExitNothingSearched;
     return;  // the lock, if taken, is held until the process ends
   }
-#if QUILLORY_SEARCH_READY
   CPropertyPageSearch page(m_env);
   Status searched = page.SearchFromCommandLine(cut.query, cut.outputFile, /*openPage=*/false);
   if (!searched.ok()) {
@@ -91,21 +81,12 @@ void CQuilloryApp::RunCommandLineSearch(const std::string& commandLine) {
       std::cerr << "quillory: " << searched.message() << "\n";
     m_nExitCode = kExitNothingSearched;
   }
-#else
-  std::cerr << "quillory: the command-line search is not part of this build\n";
-  m_nExitCode = kExitFailed;
-#endif
   if (lock) lock->Release();
 }
 
 void CQuilloryApp::RunUnattendedIndexing() {
-#if QUILLORY_INDEXING_READY
   CPropertySheetIndex page(m_env, m_registry);
   RunUnattendedPass(page);
-#else
-  std::cerr << "quillory: the indexing pass is not part of this build\n";
-  m_nExitCode = kExitFailed;
-#endif
 }
 
 void CQuilloryApp::RunWindowMode() {
