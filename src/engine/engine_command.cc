@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/atomic_file.h"
 #include "engine/indexer.h"
 #include "engine/results_fragment.h"
 #include "engine/searcher.h"
 #include "indexing/text_types.h"
+#include "platform/file_system.h"
 
 namespace quillory::engine {
 
@@ -104,7 +104,7 @@ int RunSearcherClass(const std::vector<std::string>& args, std::ostream& err) {
                                    ? FormatResultsFragment(*outcome)
                                    : FormatErrorFragment(outcome.status().message(), query);
   // The program, after a time-out, must see no results file or a whole one.
-  if (!ReplaceFileAtomically(resultsPath, fragment)) {
+  if (!WriteFileAtomically(resultsPath, fragment, FileSync::kNoSync)) {
     err << "SearchFilesZarn: cannot write " << resultsPath << ": " << std::strerror(errno) << "\n";
     return kExitFailed;
   }

@@ -16,12 +16,12 @@
 #include <thread>
 #include <unordered_set>
 
-#include "engine/atomic_file.h"
 #include "engine/document_reader.h"
 #include "engine/index_layout.h"
 #include "engine/text_decode.h"
 #include "indexing/text_types.h"
 #include "platform/command_line.h"
+#include "platform/file_system.h"
 #include "platform/text_encoding.h"
 
 namespace quillory::engine {
@@ -278,7 +278,7 @@ class CFolderIndexer {
                                           error.get_description());
     }
     const std::string marker = JoinPath(m_options.indexFolder, kSegmentsFile);
-    if (!ReplaceFileAtomically(marker, "Quillory index (Xapian)\n")) {
+    if (!WriteFileAtomically(marker, "Quillory index (Xapian)\n", FileSync::kNoSync)) {
       return Result<IndexerReport>::Error("cannot write " + marker + ": " + std::strerror(errno));
     }
     return m_report;

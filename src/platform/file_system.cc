@@ -90,7 +90,7 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
   return ok;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
+bool WriteFileAtomically(const std::string& path, std::string_view data, FileSync sync) {
   static std::atomic<unsigned> counter{0};
   // The temporary file lies beside the target so that the rename stays in one
   // file system and replaces the target in one step.
@@ -99,7 +99,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
-  if (ok && ::fsync(fd) != 0) ok = false;
+  if (ok && sync == FileSync::kSync && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   // Keep the mode of the file we replace, so a user's permissions survive.
   struct stat st;

@@ -36,8 +36,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBy
 // Creates or truncates the file and writes data. False on any failure.
 bool WriteWholeFile(const std::string& path, std::string_view data);
 // Writes a temporary file beside path, then renames it over path: readers see
-// the old or the new contents, never a half-written file.
-bool WriteFileAtomically(const std::string& path, std::string_view data);
+// the old or the new contents, never a half-written file. kSync also puts the
+// data on disk before the rename (survives a system crash); kNoSync is for
+// files that are cheap to make again and written often.
+enum class FileSync { kSync, kNoSync };
+bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         FileSync sync = FileSync::kSync);
 
 bool CreateFolder(const std::string& path);   // one level; false when it exists or fails
 bool CreateFolders(const std::string& path);  // with parents
