@@ -88,6 +88,19 @@ std::vector<Variant> SaveArguments(bool isLegacy, const std::string& sheetFile) 
 
 // One workbook with a live Excel instance. Errors of the unguarded calls are
 // thrown as CDispatchError. quit calls Application.Quit.
+// Quits Excel; a server error is logged and answers false, any other
+// failure goes on to the caller's handler.
+bool QuitExcel(Env& env, const std::function<void()>& quit, const std::string& source) {
+  try {
+    quit();
+  } catch (const CDispatchError& error) {
+    if (!error.isServerError) throw;
+    WriteLog(env, "Failed to close Excel: " + source);
+    return false;
+  }
+  return true;
+}
+
 int ConvertWithExcel(Env& env, CDispatchDriver& app, bool isLegacy, const std::string& source,
                      const std::string& target, const std::function<void()>& quit) {
   app.SetProperty(kDispidVisible, Variant::Bool(false));
@@ -95,16 +108,7 @@ int ConvertWithExcel(Env& env, CDispatchDriver& app, bool isLegacy, const std::s
   const float version = VersionOf(app.GetProperty(kDispidVersion));
   const bool isOtherGeneration =
       isLegacy ? version > kGenerationBoundary : version < kGenerationBoundary;
-  if (isOtherGeneration) {
-    try {
-      quit();
-    } catch (const CDispatchError& error) {
-      if (!error.isServerError) throw;
-      WriteLog(env, "Failed to close Excel: " + source);
-      return 0;
-    }
-    return 2;
-  }
+  if (isOtherGeneration) return QuitExcel(env, quit, source) ? 2 : 0;
 
   CDispatchDriver workbooks(ObjectOf(app.GetProperty(kDispidWorkbooks)));
   CDispatchDriver workbook;
@@ -152,13 +156,7 @@ int ConvertWithExcel(Env& env, CDispatchDriver& app, bool isLegacy, const std::s
   workbook.Release();
   workbooks.Release();
 
-  try {
-    quit();
-  } catch (const CDispatchError& error) {
-    if (!error.isServerError) throw;
-    WriteLog(env, "Failed to close Excel: " + source);
-    return 0;
-  }
+  if (!QuitExcel(env, quit, source)) return 0;
   app.Release();
 
   // The legacy generation leaves only the target; the current one keeps the
