@@ -2,6 +2,7 @@
 // What the stand-in servers share to implement IDispatchObject: argument
 // checks in COM's terms and the raising of a server error.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,31 @@ namespace quillory {
 // An object whose application was quit: COM would report the server gone.
 inline constexpr HRESULT kRpcEDisconnected = static_cast<HRESULT>(0x80010108);
 inline constexpr HRESULT kDispEBadIndex = static_cast<HRESULT>(0x8002000B);
+
+// An object of a stand-in server. It belongs to one application instance
+// and, as COM reports a server that is gone, answers every call with
+// kRpcEDisconnected once that instance has quit. It knows no names unless an
+// object says otherwise.
+template <typename Instance>
+class CServerObject : public IDispatchObject {
+ public:
+  explicit CServerObject(std::shared_ptr<Instance> instance) : m_instance(std::move(instance)) {}
+
+  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
+
+  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
+                 ExceptionInfo* exception) final {
+    if (m_instance->isQuit) return kRpcEDisconnected;
+    return InvokeLive(dispid, kind, params, result, exception);
+  }
+
+ protected:
+  // A call while the application runs.
+  virtual HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params,
+                             Variant* result, ExceptionInfo* exception) = 0;
+
+  std::shared_ptr<Instance> m_instance;
+};
 
 // Fills the exception information and returns kDispEException.
 HRESULT RaiseServerError(ExceptionInfo* exception, const std::string& source,

@@ -30,20 +30,17 @@ struct OpenWorkbook {
 // xlCurrentPlatformText (-4158).
 bool IsTabTextFormat(int32_t format) { return format == 20 || format == 21 || format == -4158; }
 
-class CWorksheet : public IDispatchObject {
+class CWorksheet : public CServerObject<ExcelInstance> {
  public:
   CWorksheet(std::shared_ptr<ExcelInstance> instance, std::shared_ptr<OpenWorkbook> workbook,
              size_t index)
-      : m_instance(std::move(instance)), m_workbook(std::move(workbook)), m_nIndex(index) {}
-
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
+      : CServerObject(std::move(instance)), m_workbook(std::move(workbook)), m_nIndex(index) {}
 
   // SaveAs(Filename, FileFormat, Password, WriteResPassword,
   // ReadOnlyRecommended, CreateBackup, AddToMru, TextCodepage,
   // TextVisualLayout[, Local]): 284 is the Excel 97 member, 1925 the current one.
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant*,
-                 ExceptionInfo* exception) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant*,
+                     ExceptionInfo* exception) override {
     if ((dispid != 284 && dispid != 1925) || kind != InvokeKind::kMethod) {
       return kDispEMemberNotFound;
     }
@@ -67,22 +64,18 @@ class CWorksheet : public IDispatchObject {
   }
 
  private:
-  std::shared_ptr<ExcelInstance> m_instance;
   std::shared_ptr<OpenWorkbook> m_workbook;
   size_t m_nIndex;
 };
 
 // Excel's Worksheets collection: worksheets only, chart sheets are not in it.
-class CWorksheets : public IDispatchObject {
+class CWorksheets : public CServerObject<ExcelInstance> {
  public:
   CWorksheets(std::shared_ptr<ExcelInstance> instance, std::shared_ptr<OpenWorkbook> workbook)
-      : m_instance(std::move(instance)), m_workbook(std::move(workbook)) {}
+      : CServerObject(std::move(instance)), m_workbook(std::move(workbook)) {}
 
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
-
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo*) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo*) override {
     HRESULT status = S_OK_;
     if (dispid == 118) {  // Count
       if (kind != InvokeKind::kPropertyGet) return kDispEMemberNotFound;
@@ -116,20 +109,16 @@ class CWorksheets : public IDispatchObject {
   }
 
  private:
-  std::shared_ptr<ExcelInstance> m_instance;
   std::shared_ptr<OpenWorkbook> m_workbook;
 };
 
-class CWorkbook : public IDispatchObject {
+class CWorkbook : public CServerObject<ExcelInstance> {
  public:
   CWorkbook(std::shared_ptr<ExcelInstance> instance, std::shared_ptr<OpenWorkbook> workbook)
-      : m_instance(std::move(instance)), m_workbook(std::move(workbook)) {}
+      : CServerObject(std::move(instance)), m_workbook(std::move(workbook)) {}
 
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
-
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo* exception) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo* exception) override {
     HRESULT status = S_OK_;
     if (dispid == 494) {  // Worksheets
       if (kind != InvokeKind::kPropertyGet) return kDispEMemberNotFound;
@@ -159,23 +148,20 @@ class CWorkbook : public IDispatchObject {
   }
 
  private:
-  std::shared_ptr<ExcelInstance> m_instance;
   std::shared_ptr<OpenWorkbook> m_workbook;
 };
 
-class CWorkbooks : public IDispatchObject {
+class CWorkbooks : public CServerObject<ExcelInstance> {
  public:
-  explicit CWorkbooks(std::shared_ptr<ExcelInstance> instance) : m_instance(std::move(instance)) {}
-
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
+  explicit CWorkbooks(std::shared_ptr<ExcelInstance> instance)
+      : CServerObject(std::move(instance)) {}
 
   // Open(Filename, UpdateLinks, ReadOnly, Format, Password, WriteResPassword,
   // IgnoreReadOnlyRecommended, Origin, Delimiter, Editable, Notify,
   // Converter, AddToMru[, Local, CorruptLoad]): 682 is the Excel 97 member
   // with 13 parameters, 1923 the current one with 15.
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo* exception) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo* exception) override {
     if ((dispid != 682 && dispid != 1923) || kind != InvokeKind::kMethod) {
       return kDispEMemberNotFound;
     }
@@ -201,21 +187,15 @@ class CWorkbooks : public IDispatchObject {
     }
     return S_OK_;
   }
-
- private:
-  std::shared_ptr<ExcelInstance> m_instance;
 };
 
-class CExcelApplication : public IDispatchObject {
+class CExcelApplication : public CServerObject<ExcelInstance> {
  public:
   explicit CExcelApplication(std::shared_ptr<ExcelInstance> instance)
-      : m_instance(std::move(instance)) {}
+      : CServerObject(std::move(instance)) {}
 
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
-
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo*) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo*) override {
     HRESULT status = S_OK_;
     switch (dispid) {
       case 558: {  // Visible
@@ -248,9 +228,6 @@ class CExcelApplication : public IDispatchObject {
         return kDispEMemberNotFound;
     }
   }
-
- private:
-  std::shared_ptr<ExcelInstance> m_instance;
 };
 
 }  // namespace

@@ -20,16 +20,13 @@ struct PowerPointInstance {
   bool isQuit = false;
 };
 
-class CPresentation : public IDispatchObject {
+class CPresentation : public CServerObject<PowerPointInstance> {
  public:
   CPresentation(std::shared_ptr<PowerPointInstance> instance, std::vector<SlideText> slides)
-      : m_instance(std::move(instance)), m_slides(std::move(slides)) {}
+      : CServerObject(std::move(instance)), m_slides(std::move(slides)) {}
 
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
-
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant*,
-                 ExceptionInfo* exception) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant*,
+                     ExceptionInfo* exception) override {
     if (kind != InvokeKind::kMethod || (dispid != 2036 && dispid != 2039)) {
       return kDispEMemberNotFound;
     }
@@ -57,22 +54,18 @@ class CPresentation : public IDispatchObject {
   }
 
  private:
-  std::shared_ptr<PowerPointInstance> m_instance;
   std::vector<SlideText> m_slides;
   bool m_bClosed = false;
 };
 
-class CPresentations : public IDispatchObject {
+class CPresentations : public CServerObject<PowerPointInstance> {
  public:
   explicit CPresentations(std::shared_ptr<PowerPointInstance> instance)
-      : m_instance(std::move(instance)) {}
-
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
+      : CServerObject(std::move(instance)) {}
 
   // Open(FileName, ReadOnly, Untitled, WithWindow)
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo* exception) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo* exception) override {
     if (dispid != 2004 || kind != InvokeKind::kMethod) return kDispEMemberNotFound;
     HRESULT status = CheckArgumentCount(params, 1, 4);
     if (status != S_OK_) return status;
@@ -91,21 +84,15 @@ class CPresentations : public IDispatchObject {
     }
     return S_OK_;
   }
-
- private:
-  std::shared_ptr<PowerPointInstance> m_instance;
 };
 
-class CPowerPointApplication : public IDispatchObject {
+class CPowerPointApplication : public CServerObject<PowerPointInstance> {
  public:
   explicit CPowerPointApplication(std::shared_ptr<PowerPointInstance> instance)
-      : m_instance(std::move(instance)) {}
+      : CServerObject(std::move(instance)) {}
 
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
-
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo*) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo*) override {
     HRESULT status = S_OK_;
     if (dispid == 2001 && kind == InvokeKind::kPropertyGet) {  // Presentations
       status = CheckArgumentCount(params, 0, 0);
@@ -123,9 +110,6 @@ class CPowerPointApplication : public IDispatchObject {
     }
     return kDispEMemberNotFound;
   }
-
- private:
-  std::shared_ptr<PowerPointInstance> m_instance;
 };
 
 }  // namespace

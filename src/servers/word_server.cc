@@ -24,9 +24,10 @@ struct WordInstance {
   int32_t displayAlerts = -1;
 };
 
-class CWordBasic : public IDispatchObject {
+class CWordBasic : public CServerObject<WordInstance> {
  public:
-  explicit CWordBasic(std::shared_ptr<WordInstance> instance) : m_instance(std::move(instance)) {}
+  explicit CWordBasic(std::shared_ptr<WordInstance> instance)
+      : CServerObject(std::move(instance)) {}
 
   HRESULT GetIdsOfNames(std::string_view name, int32_t, int32_t* dispid) override {
     if (m_instance->isQuit) return kRpcEDisconnected;
@@ -35,28 +36,23 @@ class CWordBasic : public IDispatchObject {
     return S_OK_;
   }
 
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant*,
-                 ExceptionInfo*) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant*,
+                     ExceptionInfo*) override {
     if (dispid != kDisableAutoMacrosId || kind != InvokeKind::kMethod) return kDispEMemberNotFound;
     // This server never runs macros; the call only has to be accepted.
     return CheckArgumentCount(params, 0, 1);
   }
-
- private:
-  std::shared_ptr<WordInstance> m_instance;
 };
 
-class CWordDocument : public IDispatchObject {
+class CWordDocument : public CServerObject<WordInstance> {
  public:
   CWordDocument(std::shared_ptr<WordInstance> instance, std::string path, std::string text)
-      : m_instance(std::move(instance)), m_strPath(std::move(path)), m_strText(std::move(text)) {}
+      : CServerObject(std::move(instance)),
+        m_strPath(std::move(path)),
+        m_strText(std::move(text)) {}
 
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
-
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo* exception) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo* exception) override {
     if (kind != InvokeKind::kMethod || (dispid != 102 && dispid != 1105)) {
       return kDispEMemberNotFound;
     }
@@ -98,25 +94,21 @@ class CWordDocument : public IDispatchObject {
     return SaveOutputFile(exception, kSource, *target, text);
   }
 
-  std::shared_ptr<WordInstance> m_instance;
   std::string m_strPath;
   std::string m_strText;
   bool m_bClosed = false;
 };
 
-class CWordDocuments : public IDispatchObject {
+class CWordDocuments : public CServerObject<WordInstance> {
  public:
   explicit CWordDocuments(std::shared_ptr<WordInstance> instance)
-      : m_instance(std::move(instance)) {}
-
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
+      : CServerObject(std::move(instance)) {}
 
   // Open(FileName, ConfirmConversions, ReadOnly, AddToRecentFiles,
   // PasswordDocument, PasswordTemplate, Revert, WritePasswordDocument,
   // WritePasswordTemplate, Format, Encoding, Visible, ...).
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo* exception) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo* exception) override {
     if (dispid != 15 || kind != InvokeKind::kMethod) return kDispEMemberNotFound;
     HRESULT status = CheckArgumentCount(params, 1, 16);
     if (status != S_OK_) return status;
@@ -136,21 +128,15 @@ class CWordDocuments : public IDispatchObject {
     }
     return S_OK_;
   }
-
- private:
-  std::shared_ptr<WordInstance> m_instance;
 };
 
-class CWordApplication : public IDispatchObject {
+class CWordApplication : public CServerObject<WordInstance> {
  public:
   explicit CWordApplication(std::shared_ptr<WordInstance> instance)
-      : m_instance(std::move(instance)) {}
+      : CServerObject(std::move(instance)) {}
 
-  HRESULT GetIdsOfNames(std::string_view, int32_t, int32_t*) override { return kDispEUnknownName; }
-
-  HRESULT Invoke(int32_t dispid, int32_t, InvokeKind kind, DispatchParams& params, Variant* result,
-                 ExceptionInfo*) override {
-    if (m_instance->isQuit) return kRpcEDisconnected;
+  HRESULT InvokeLive(int32_t dispid, InvokeKind kind, DispatchParams& params, Variant* result,
+                     ExceptionInfo*) override {
     HRESULT status = S_OK_;
     switch (dispid) {
       case 23:  // Visible
@@ -192,9 +178,6 @@ class CWordApplication : public IDispatchObject {
         return kDispEMemberNotFound;
     }
   }
-
- private:
-  std::shared_ptr<WordInstance> m_instance;
 };
 
 }  // namespace
